@@ -1,0 +1,27 @@
+# tralvine_add_library(NAME DIR [DEPS ...]): a static library of every .cpp in DIR (not recursive).
+function(tralvine_add_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tralvine_add_tests(DIR LIBS ...): one GoogleTest program per *_test.cpp in tests/DIR, each
+# registered with ctest. Tests run with their own temporary folders (never the default machine).
+function(tralvine_add_tests dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/support/*.cpp)
+  string(REPLACE "/" "_" prefix ${dir})
+  foreach(test ${tests})
+    get_filename_component(base ${test} NAME_WE)
+    set(target ${prefix}_${base})
+    add_executable(${target} ${test} ${support})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target} PRIVATE TRALVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                               TRALVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${dir}." PROPERTIES
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRALVINE_MACHINE=${CMAKE_BINARY_DIR}/no-default-machine-in-tests")
+  endforeach()
+endfunction()

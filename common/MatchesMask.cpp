@@ -1,0 +1,118 @@
+// File-name mask matching with "*", "?" and bracketed sets, ignoring case.
+#include "common/Text.h"
+#include "common/UnicodeCase.h"
+
+#include <vector>
+
+namespace {
+
+// One element of a compiled mask.
+struct MaskElement {
+    enum Kind { Literal, AnyOne, AnyRun, Set };
+    explicit MaskElement(Kind k) : kind(k) {}
+    Kind kind;
+    char32_t literal = 0;
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges; // folded, inclusive
+
+    bool matches(char32_t c) const {
+        switch (kind) {
+        case Literal:
+            return c == literal;
+        case AnyOne:
+            return true;
+        case Set: {
+            bool inSet = false;
+            for (const auto& [lo, hi] : ranges)
+                if (c >= lo && c <= hi)
+                    inSet = true;
+            return inSet != negated;
+        }
+        case AnyRun:
+            break;
+        }
+        return false;
+    }
+};
+
+std::vector<char32_t> foldedChars(std::string_view s) {
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    for (std::size_t pos = 0; pos < s.size();)
+        out.push_back(FoldChar(DecodeForCompare(s, pos)));
+    return out;
+}
+
+std::vector<MaskElement> compile(const std::vector<char32_t>& m) {
+    std::vector<MaskElement> out;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i] == '*') {
+            if (out.empty() || out.back().kind != MaskElement::AnyRun)
+                out.emplace_back(MaskElement::AnyRun);
+            continue;
+        }
+        if (m[i] == '?') {
+            out.emplace_back(MaskElement::AnyOne);
+            continue;
+        }
+        if (m[i] == '[') {
+            std::size_t close = i + 1;
+            while (close < m.size() && m[close] != ']')
+                ++close;
+            if (close < m.size()) {
+                MaskElement set(MaskElement::Set);
+                std::size_t j = i + 1;
+                if (j < close && m[j] == '!') {
+                    set.negated = true;
+                    ++j;
+                }
+                for (; j < close; ++j) {
+                    if (j + 2 < close && m[j + 1] == '-') {
+                        set.ranges.emplace_back(std::min(m[j], m[j + 2]), std::max(m[j], m[j + 2]));
+                        j += 2;
+                    } else {
+                        set.ranges.emplace_back(m[j], m[j]);
+                    }
+                }
+                out.push_back(std::move(set));
+                i = close;
+                continue;
+            }
+            // An unclosed "[" is an ordinary character.
+        }
+        MaskElement literal(MaskElement::Literal);
+        literal.literal = m[i];
+        out.push_back(std::move(literal));
+    }
+    return out;
+}
+
+} // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    const std::vector<char32_t> text = foldedChars(name);
+    const std::vector<MaskElement> pattern = compile(foldedChars(mask));
+    // Greedy matching with one backtrack point at the last "*": linear in practice and never
+    // exponential.
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starP = std::string_view::npos;
+    std::size_t starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p].kind == MaskElement::AnyRun) {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && pattern[p].matches(text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p].kind == MaskElement::AnyRun)
+        ++p;
+    return p == pattern.size();
+}
