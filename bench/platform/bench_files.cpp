@@ -1,0 +1,153 @@
+// Times the file facility against the host's own tools on one tree of 100,000 files:
+// - a recursive find-first/next walk (names and the folder bit) vs GNU `find DIR -type f`;
+// - resolving 100,000 existing paths written in the wrong letter case vs in their exact case;
+// - resolving in exact case vs a plain lstat of the host path.
+// Usage: bench_files [files]   (default 100000). Each figure is the best of five runs.
+#include "platform/files/FileSystem.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int Runs = 5;
+
+double BestSeconds(const std::function<void()>& work) {
+    double best = 1e30;
+    for (int run = 0; run < Runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// A goal of 0 prints the figure for information only.
+void Report(const char* what, double ours, const char* reference, double theirs, double goal) {
+    const double ratio = ours / theirs;
+    std::printf("%-44s ours %8.1f ms  %-22s %8.1f ms  ratio %5.2fx", what, ours * 1e3, reference,
+                theirs * 1e3, ratio);
+    if (goal > 0)
+        std::printf("  (goal <= %.1fx) %s", goal, ratio <= goal ? "ok" : "MISSED");
+    std::printf("\n");
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
+}
+
+// Depth-first, as the engine's recursive file search walks.
+long WalkFolder(FileSystem& fs, const std::string& folder, bool withAttributes) {
+    long files = 0;
+    auto search = fs.findFirst(folder + "\\*");
+    if (!search)
+        return 0;
+    do {
+        const std::string& name = search->name();
+        if (name == "." || name == "..")
+            continue;
+        if (withAttributes && search->attributes() == INVALID_FILE_ATTRIBUTES)
+            return -1;
+        if (search->isDirectory())
+            files += WalkFolder(fs, folder + "\\" + name, withAttributes);
+        else
+            ++files;
+    } while (search->next());
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int fileCount = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-bench-files-XXXXXX";
+    if (!mkdtemp(root.data()))
+        return 1;
+    const std::string drive = root + "/drive_c";
+    mkdir(drive.c_str(), 0755);
+
+    // 100 folders of 10 subfolders of 100 files each (for the default count).
+    std::vector<std::string> exactPaths, wrongCasePaths, hostPaths;
+    const int perFolder = 100, subfolders = 10;
+    for (int i = 0; i < fileCount; ++i) {
+        const int leaf = i / perFolder;
+        char top[32], sub[32], file[32];
+        std::snprintf(top, sizeof top, "Folder%03d", leaf / subfolders);
+        std::snprintf(sub, sizeof sub, "Sub%02d", leaf % subfolders);
+        std::snprintf(file, sizeof file, "Data%06d.Txt", i);
+        const std::string relative = std::string(top) + "/" + sub;
+        if (i % perFolder == 0) {
+            mkdir((drive + "/" + top).c_str(), 0755);
+            mkdir((drive + "/" + relative).c_str(), 0755);
+        }
+        const std::string host = drive + "/" + relative + "/" + file;
+        close(open(host.c_str(), O_WRONLY | O_CREAT, 0644));
+        const std::string windows = std::string("C:\\") + top + "\\" + sub + "\\" + file;
+        exactPaths.push_back(windows);
+        wrongCasePaths.push_back(Upper(windows));
+        hostPaths.push_back(host);
+    }
+    // Folder times must lie clearly in the past for the name listings to be kept.
+    sleep(1);
+
+    DriveMap drives;
+    drives.map('C', drive);
+    FileSystem fs(drives, FileToken{true, "Bench"}, nullptr);
+    std::printf("tree: %d files in %s\n", fileCount, drive.c_str());
+
+    long walked = 0;
+    const double ours = BestSeconds([&] { walked = WalkFolder(fs, "C:", false); });
+    const std::string command = "find '" + drive + "' -type f > /dev/null";
+    const double find = BestSeconds([&] {
+        if (std::system(command.c_str()) != 0)
+            std::perror("find");
+    });
+    if (walked != fileCount)
+        std::printf("walk found %ld files, expected %d\n", walked, fileCount);
+    Report("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
+    const double withAttributes = BestSeconds([&] { WalkFolder(fs, "C:", true); });
+    Report("  the same, reading every attribute", withAttributes, "find -type f", find, 0);
+
+    long missing = 0;
+    auto resolveAll = [&](const std::vector<std::string>& paths) {
+        missing = 0;
+        for (const auto& path : paths)
+            if (!fs.resolve(path, Access::Read))
+                ++missing;
+    };
+    const double exact = BestSeconds([&] { resolveAll(exactPaths); });
+    const long missingExact = missing;
+    const double wrong = BestSeconds([&] { resolveAll(wrongCasePaths); });
+    const long missingWrong = missing;
+    struct stat st;
+    const double plain = BestSeconds([&] {
+        for (const auto& path : hostPaths)
+            lstat(path.c_str(), &st);
+    });
+    if (missingExact || missingWrong)
+        std::printf("unresolved: %ld exact, %ld wrong case\n", missingExact, missingWrong);
+    Report("resolve, wrong letter case", wrong, "resolve, exact case", exact, 3.0);
+    Report("resolve, exact case", exact, "lstat of host path", plain, 2.0);
+
+    nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// One directory search (FindFirstFile / FindNextFile / FindClose). Names and the directory bit
+// come from the directory listing itself; size, times and the other attributes are read from
+// disk only when asked for, once per entry, so a walk over names costs no stat per file.
+#include "platform/files/FileConstants.h"
+#include "platform/files/WildcardMask.h"
+#include "platform/files/WindowsPath.h"
+
+#include <cstdint>
+#include <dirent.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace platform {
+
+class HostPathResolver;
+
+class FindSearch {
+public:
+    ~FindSearch();
+    FindSearch(const FindSearch&) = delete;
+    FindSearch& operator=(const FindSearch&) = delete;
+
+    // Moves to the next matching entry; false with ERROR_NO_MORE_FILES after the last.
+    bool next();
+
+    // The current entry. "." and ".." are listed in every folder but a drive root.
+    const std::string& name() const { return name_; }
+    bool isDirectory() const { return isDirectory_; }
+    uint32_t attributes();
+    uint64_t size();
+    FILETIME creationTime();
+    FILETIME lastAccessTime();
+    FILETIME lastWriteTime();
+
+private:
+    friend class FileSystem;
+    FindSearch(HostPathResolver& resolver, WindowsPath folder, std::string hostFolder,
+               std::string mask);
+    bool openListing();
+    bool take(const std::string& name, unsigned char type);
+    bool loadStat();
+
+    HostPathResolver& resolver_;
+    WindowsPath folder_;
+    std::string hostFolder_;
+    WildcardMask mask_;
+    DIR* listing_ = nullptr;
+    bool singleEntryDone_ = false; // a search for one name has no listing
+
+    std::string name_;
+    bool isDirectory_ = false;
+    std::string hostEntry_;     // where the entry's details are read
+    bool leadsOutside_ = false; // a link out of the drives: its details are the link's own
+    std::optional<struct stat> stat_;
+    std::optional<uint32_t> attributes_;
+};
+
+} // namespace platform

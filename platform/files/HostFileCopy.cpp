@@ -1,0 +1,121 @@
+#include "platform/files/HostFileCopy.h"
+
+#include "platform/errors/WinError.h"
+#include "platform/files/HostFileMetadata.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool CopyContent(int in, int out) {
+    for (;;) {
+        const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied > 0)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break; // the kernel cannot copy between these files: copy by hand
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+std::string TemporaryNameBeside(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    return target.substr(0, slash + 1) + ".tralvine-copy-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++);
+}
+
+bool Fail(int err) {
+    SetLastError(WinErrorFromErrno(err));
+    return false;
+}
+
+} // namespace
+
+bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(errno);
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        const int err = errno;
+        close(in);
+        return Fail(err);
+    }
+    const uint32_t attributes = AttributesOf(source, st);
+
+    const std::string temporary = TemporaryNameBeside(target);
+    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         (st.st_mode & 0777) | S_IWUSR);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        return Fail(err);
+    }
+    bool ok = CopyContent(in, out);
+    int err = errno;
+    if (ok) {
+        const timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+        ok = futimens(out, times) == 0;
+        err = errno;
+    }
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return Fail(err);
+    }
+    // Attributes on the finished content: read-only clears the write bits.
+    const uint32_t copied =
+        (attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY)) | FILE_ATTRIBUTE_ARCHIVE;
+    if (!WriteAttributes(temporary, copied)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const int renamed = replace ? rename(temporary.c_str(), target.c_str())
+                                : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                                            RENAME_NOREPLACE);
+    if (renamed != 0) {
+        err = errno;
+        unlink(temporary.c_str());
+        if (err != EEXIST)
+            return Fail(err);
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform

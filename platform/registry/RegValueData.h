@@ -1,0 +1,28 @@
+#pragma once
+// Typed value data in the byte form Windows stores: strings as UTF-16LE with a terminating null,
+// multi-strings as null-terminated strings followed by one more null, DWORD and QWORD
+// little-endian. The readers accept whatever bytes a value holds, as a reader on Windows must.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+std::string MakeSzData(std::string_view utf8); // REG_SZ and REG_EXPAND_SZ
+std::string MakeMultiSzData(const std::vector<std::string>& strings);
+std::string MakeDwordData(uint32_t value);
+std::string MakeDwordBigEndianData(uint32_t value);
+std::string MakeQwordData(uint64_t value);
+
+// The text up to the first null character (or the end); an odd last byte is ignored.
+std::string ReadSzData(std::string_view bytes);
+// The strings up to the first empty one (the double null), as Windows' readers stop there.
+std::vector<std::string> ReadMultiSzData(std::string_view bytes);
+// The number when the data has exactly the size of its type, else nothing.
+std::optional<uint32_t> ReadDwordData(std::string_view bytes);
+std::optional<uint32_t> ReadDwordBigEndianData(std::string_view bytes);
+std::optional<uint64_t> ReadQwordData(std::string_view bytes);
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/errors/WinError.h"
+#include "support/TempMachineFolder.h"
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using platform::testing::TempMachineFolder;
+
+class FileFind : public TempMachineFolder {
+protected:
+    void SetUp() override {
+        TempMachineFolder::SetUp();
+        ASSERT_EQ(mkdir(hostC("Data").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(hostC("Data/Sub").c_str(), 0755), 0);
+        for (const char* name : {"a.txt", "B.TXT", "readme", "notes.txt.bak", "x.log", "ä.doc"})
+            writeHostFile(hostC("Data/") + name, "12345");
+        fs_ = makeFileSystem();
+    }
+
+    // The names one search yields, sorted.
+    std::set<std::string> names(const std::string& pattern) {
+        std::set<std::string> found;
+        auto search = fs_->findFirst(pattern);
+        if (!search)
+            return found;
+        do
+            found.insert(search->name());
+        while (search->next());
+        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+        return found;
+    }
+
+    std::unique_ptr<FileSystem> fs_;
+};
+
+TEST_F(FileFind, MasksSelectAsWindowsDoes) {
+    using Names = std::set<std::string>;
+    const Names all = {".",     "..",   "Sub", "a.txt", "B.TXT", "readme", "notes.txt.bak",
+                       "x.log", "ä.doc"};
+    EXPECT_EQ(names("C:\\data\\*"), all);
+    EXPECT_EQ(names("C:\\DATA\\*.*"), all);
+    EXPECT_EQ(names("C:\\Data\\*.txt"), (Names{"a.txt", "B.TXT"}));
+    EXPECT_EQ(names("C:\\Data\\*."), (Names{".", "..", "Sub", "readme"}));
+    EXPECT_EQ(names("C:\\Data\\?.*"), (Names{".", "..", "a.txt", "B.TXT", "x.log", "ä.doc"}));
+    EXPECT_EQ(names("C:\\Data\\Ä*"), (Names{"ä.doc"}));
+    EXPECT_EQ(names("C:/Data/Sub/../*.LOG"), (Names{"x.log"}));
+    // A name without wildcards finds that one entry under its name on disk.
+    EXPECT_EQ(names("C:\\data\\b.txt"), (Names{"B.TXT"}));
+    // The drive root has no "." and "..".
+    EXPECT_EQ(names("C:\\*"), (Names{"Data"}));
+}
+
+TEST_F(FileFind, FailuresAnswerTheirCodes) {
+    struct {
+        const char* pattern;
+        uint32_t error;
+    } cases[] = {
+        {"C:\\Missing\\*", ERROR_PATH_NOT_FOUND},
+        {"C:\\Data\\*.none", ERROR_FILE_NOT_FOUND},
+        {"C:\\Data\\gone.txt", ERROR_FILE_NOT_FOUND},
+        {"C:\\Data\\a.txt\\*", ERROR_PATH_NOT_FOUND},
+        {"Q:\\*", ERROR_PATH_NOT_FOUND},
+        {"\\\\server\\share\\*", ERROR_BAD_NETPATH},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(fs_->findFirst(c.pattern), nullptr) << c.pattern;
+        EXPECT_EQ(GetLastError(), c.error) << c.pattern;
+    }
+}
+
+TEST_F(FileFind, EntriesCarryTypeAttributesSizeAndTimes) {
+    ASSERT_TRUE(fs_->setFileAttributes("C:\\Data\\readme", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        fs_->setFileTimes("C:\\Data\\readme", std::nullopt, std::nullopt, 130000000000000000ULL));
+    ASSERT_EQ(symlink("Sub", hostC("Data/SubLink").c_str()), 0);
+    ASSERT_EQ(symlink(canary_.c_str(), hostC("Data/out").c_str()), 0);
+    int seen = 0;
+    auto search = fs_->findFirst("C:\\Data\\*");
+    ASSERT_TRUE(search);
+    do {
+        const std::string name = search->name();
+        if (name == "readme") {
+            EXPECT_FALSE(search->isDirectory());
+            EXPECT_EQ(search->attributes(), FILE_ATTRIBUTE_HIDDEN);
+            EXPECT_EQ(search->size(), 5u);
+            EXPECT_EQ(search->lastWriteTime(), 130000000000000000ULL);
+            ++seen;
+        } else if (name == "Sub" || name == "SubLink" || name == "..") {
+            EXPECT_TRUE(search->isDirectory()) << name;
+            EXPECT_TRUE(search->attributes() & FILE_ATTRIBUTE_DIRECTORY) << name;
+            EXPECT_EQ(search->size(), 0u);
+            ++seen;
+        } else if (name == "out") { // a link out of the machine: listed, never followed
+            EXPECT_FALSE(search->isDirectory());
+            EXPECT_EQ(search->attributes(), FILE_ATTRIBUTE_REPARSE_POINT);
+            EXPECT_EQ(search->size(), 0u);
+            ++seen;
+        }
+    } while (search->next());
+    EXPECT_EQ(seen, 5);
+}
