@@ -26,8 +26,9 @@ public:
         return TStringList([](Object* o) { delete static_cast<T*>(o); });
     }
     ~TStringList();
-    TStringList(const TStringList& other);            // copies texts and object pointers, never ownership
-    TStringList& operator=(const TStringList& other); // same; an owning target frees its own objects first
+    TStringList(const TStringList& other); // copies texts and object pointers, never ownership
+    TStringList&
+    operator=(const TStringList& other); // same; an owning target frees its own objects first
     TStringList(TStringList&& other) noexcept;
     TStringList& operator=(TStringList&& other) noexcept;
 

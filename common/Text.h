@@ -21,13 +21,18 @@ std::string AnsiUpperCase(std::string_view s); // Unicode
 int CompareTextAscii(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b); // case-sensitive, code point order
-inline bool SameTextAscii(std::string_view a, std::string_view b) { return CompareTextAscii(a, b) == 0; }
-inline bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+inline bool SameTextAscii(std::string_view a, std::string_view b) {
+    return CompareTextAscii(a, b) == 0;
+}
+inline bool AnsiSameText(std::string_view a, std::string_view b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
 bool StartsTextAscii(std::string_view prefix, std::string_view s);
 bool EndsTextAscii(std::string_view suffix, std::string_view s);
 // Position of `needle` in `haystack` ignoring case (Unicode), or npos.
-std::size_t FindTextIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+std::size_t FindTextIgnoreCase(std::string_view haystack, std::string_view needle,
+                               std::size_t from = 0);
 // Replaces every occurrence of `from` ignoring case (Unicode); an empty `from` changes nothing.
 std::string ReplaceAllIgnoreCase(std::string_view s, std::string_view from, std::string_view to);
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);

@@ -1,0 +1,101 @@
+#include "cli/commands/RunCommand.h"
+
+#include "cli/commands/CommandLine.h"
+#include "common/Text.h"
+#include "engine/PathVariables.h"
+#include "engine/RunLog.h"
+#include "engine/UMagicCleaner.h"
+#include "platform/machine/Machine.h"
+#include "system/USystemLevel.h"
+
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+constexpr int kExitNothingRan = 2;
+
+struct RunOptions {
+    std::string file;
+    std::optional<std::string> machineFolder;
+    bool real = false;
+    std::string section = "1";
+    bool anti = false;
+    bool collect = false;
+    std::optional<int32_t> days;
+    std::optional<std::string> answerPath;
+    std::optional<std::string> answerFile;
+};
+
+RunOptions ParseRunOptions(const std::vector<std::string>& args) {
+    CommandLine line(args);
+    RunOptions options;
+    options.machineFolder = line.takeOption("--machine");
+    options.real = line.takeFlag("--real");
+    if (std::optional<std::string> section = line.takeOption("--section"))
+        options.section = *section;
+    options.anti = line.takeFlag("--anti");
+    options.collect = line.takeFlag("--collect");
+    if (std::optional<std::string> days = line.takeOption("--days")) {
+        options.days = TryStrToInt(*days);
+        if (!options.days)
+            throw UsageError("--days needs a number, not " + *days);
+    }
+    options.answerPath = line.takeOption("--answer-path");
+    options.answerFile = line.takeOption("--answer-file");
+    options.file = line.positionals(1, 1)[0];
+    return options;
+}
+
+// Answers every ASKPATH or ASKFile prompt with the given text, or cancels it.
+std::function<bool(const std::string&, const std::string&, std::string&)>
+FixedAnswer(const std::optional<std::string>& answer) {
+    return [answer](const std::string&, const std::string&, std::string& result) {
+        if (!answer)
+            return false;
+        result = *answer;
+        return true;
+    };
+}
+
+} // namespace
+
+int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+    const RunOptions options = ParseRunOptions(args);
+
+    platform::Machine::setCurrent(
+        platform::Machine::open(platform::SelectMachineFolder(options.machineFolder)));
+    platform::Machine& machine = platform::Machine::current();
+    InitSystemLevel(machine);
+
+    // The engine as the editor creates it: Report on, no registry backups.
+    TMagicCleaner engine(machine);
+    engine.SetReport(true);
+    engine.SetBackupRegistryKeys(false);
+    engine.SetCollectionMode(options.collect);
+    if (options.days)
+        engine.SetDaysUntilDelete(*options.days);
+    engine.SetVarPrompt(
+        TVariablePrompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)});
+
+    // One report, one write and a line end; a report with line breaks is written as it is.
+    const TLogLineSink sink = [&out](const std::string& line) {
+        out << line << '\n' << std::flush;
+    };
+    ConnectRunLog(engine, sink);
+
+    const TTestRunOutcome outcome = RunPluginTest(
+        engine, sink,
+        [&](int32_t& code) {
+            return engine.ReadActionInfoFromHostFile(code, options.file, options.section);
+        },
+        !options.real, options.anti);
+    if (outcome == TTestRunOutcome::NothingRan)
+        return kExitNothingRan;
+    if (options.collect)
+        out << "CollectedSize=" << engine.CollectedSize() << '\n';
+    return outcome == TTestRunOutcome::Succeeded ? 0 : 1;
+}
+
+} // namespace cli

@@ -1,0 +1,121 @@
+// Substitution of plug-in variables ("%1%", "%2%"...) and global path variables into plug-in
+// lines. Names are replaced one after the other, each everywhere in the line and ignoring case,
+// so a value inserted early is searched for the names that follow it.
+#include "engine/PathVariableSubstitution.h"
+
+#include "common/Text.h"
+#include "common/UnicodeCase.h"
+
+#include <algorithm>
+
+namespace {
+
+// The form in which two texts meet when case is ignored (the comparison's own folding).
+std::u32string FoldKey(std::string_view text) {
+    std::u32string key;
+    key.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();)
+        key.push_back(FoldChar(DecodeForCompare(text, pos)));
+    return key;
+}
+
+// A name of the form "%NAME%" without another "%" inside can only occur in a line as one of
+// the texts between two neighbouring percent signs.
+bool IsPercentDelimited(std::string_view name) {
+    return name.size() >= 2 && name.front() == '%' && name.back() == '%' &&
+           name.substr(1, name.size() - 2).find('%') == std::string_view::npos;
+}
+
+// The folded texts "%...%" between neighbouring percent signs of a line.
+std::vector<std::u32string> PercentSegments(std::string_view line) {
+    std::vector<std::u32string> segments;
+    std::size_t open = line.find('%');
+    while (open != std::string_view::npos) {
+        const std::size_t close = line.find('%', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        segments.push_back(FoldKey(line.substr(open, close - open + 1)));
+        open = close;
+    }
+    return segments;
+}
+
+} // namespace
+
+std::string InsertableValue(std::string_view value, VariableInsertion insertion) {
+    switch (insertion) {
+    case VariableInsertion::AsIs:
+        break;
+    case VariableInsertion::DoubledBackslashes:
+        return ReplaceAll(value, "\\", "\\\\");
+    case VariableInsertion::RegexLiteral: {
+        std::string escaped;
+        escaped.reserve(value.size() + 8);
+        for (char c : value) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+                escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    }
+    }
+    return std::string(value);
+}
+
+void TVariableReplacements::Add(std::string name, std::string value) {
+    Replacement r;
+    r.simple = IsPercentDelimited(name);
+    if (r.simple)
+        r.key = FoldKey(name);
+    r.name = std::move(name);
+    r.value = std::move(value);
+    replacements_.push_back(std::move(r));
+}
+
+void TVariableReplacements::AddGlobals(const TStringList& globalVars, VariableInsertion insertion) {
+    for (int i = 0; i < globalVars.Count(); ++i) {
+        const std::string name = globalVars.Names(i);
+        // A name that occurs twice takes the value of its first line.
+        const int first = globalVars.IndexOfName(name);
+        Add(name, InsertableValue(globalVars.ValueFromIndex(first < 0 ? i : first), insertion));
+    }
+}
+
+std::string TVariableReplacements::ApplyTo(std::string line) const {
+    if (replacements_.empty())
+        return line;
+    std::vector<std::u32string> segments = PercentSegments(line);
+    for (const Replacement& r : replacements_) {
+        if (r.name.empty())
+            continue;
+        if (r.simple && std::find(segments.begin(), segments.end(), r.key) == segments.end())
+            continue;
+        std::string replaced = ReplaceAllIgnoreCase(line, r.name, r.value);
+        if (replaced != line) {
+            line = std::move(replaced);
+            segments = PercentSegments(line);
+        }
+    }
+    return line;
+}
+
+std::string PluginVariableToken(int number) {
+    std::string token = "%";
+    token += std::to_string(number);
+    token += '%';
+    return token;
+}
+
+bool SubstituteVars(TStringList& lines, const TStringList& globalVars,
+                    const TStringList& pluginVars, VariableInsertion insertion) {
+    TVariableReplacements replacements;
+    for (int k = 0; k < pluginVars.Count(); ++k)
+        replacements.Add(PluginVariableToken(k + 1), InsertableValue(pluginVars[k], insertion));
+    replacements.AddGlobals(globalVars, insertion);
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string line = replacements.ApplyTo(lines[i]);
+        if (line != lines[i])
+            lines.Put(i, std::move(line));
+    }
+    return true;
+}

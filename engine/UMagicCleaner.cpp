@@ -1,0 +1,102 @@
+// TMagicCleaner: creation, switches, reporting and the delegation to its variable and
+// protected-item parts. Reading, the run cycle, dispatch, indicators and signatures have their
+// own files.
+#include "engine/UMagicCleaner.h"
+
+#include "engine/PathVariables.h"
+#include "engine/ProtectedItems.h"
+
+namespace {
+
+std::string WithTrailingBackslash(std::string path) {
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+} // namespace
+
+std::string TMagicCleaner::DefaultOwnPath(const platform::Machine& machine) {
+    return WithTrailingBackslash(machine.layout().programFiles) + "Tralvine\\";
+}
+
+TMagicCleaner::TMagicCleaner(platform::Machine& machine)
+    : FMachine(machine), FReferenceDay(std::chrono::system_clock::now()) {
+    // The service controller of the service actions comes with their executor.
+    FGlobalVars = std::make_unique<TPathVariables>(FMachine, DefaultOwnPath(FMachine));
+    FProtectedItems = std::make_unique<TProtectedItems>([this](const std::string& item) {
+        if (OnIsProtectedItem)
+            OnIsProtectedItem(item);
+    });
+}
+
+TMagicCleaner::~TMagicCleaner() = default;
+
+// --- Reporting. CollectionMode mutes every text event.
+
+void TMagicCleaner::DoLog(const std::string& msg) {
+    if (!FCollectionMode && OnLog)
+        OnLog(msg);
+}
+
+bool TMagicCleaner::DoError(const std::string& msg) {
+    if (!FCollectionMode && OnError)
+        OnError(msg); // the host's answer has no meaning for the engine
+    return true;
+}
+
+void TMagicCleaner::DoTrace(const std::string& msg) {
+    if (!FCollectionMode && OnTrace)
+        OnTrace(msg);
+}
+
+// --- Switches.
+
+void TMagicCleaner::SetDaysUntilDelete(int32_t value) {
+    FDaysUntilDelete = value;
+    FReferenceDay = std::chrono::system_clock::now() - std::chrono::hours(24) * value;
+}
+
+const std::string& TMagicCleaner::OwnPath() const {
+    return FGlobalVars->OwnPath();
+}
+
+void TMagicCleaner::SetOwnPath(const std::string& value) {
+    FGlobalVars->SetOwnPath(value);
+}
+
+// --- Global path variables.
+
+const TStringList& TMagicCleaner::GlobalVars() const {
+    return FGlobalVars->GlobalVars();
+}
+
+void TMagicCleaner::BuildGlobalVars() {
+    FGlobalVars->BuildGlobalVars();
+}
+
+std::string TMagicCleaner::ResolveGlobalVar(const std::string& Identifier) const {
+    return FGlobalVars->ResolveGlobalVar(Identifier);
+}
+
+bool TMagicCleaner::SetUserDefinedPath(const std::string& inUserPath) {
+    return FGlobalVars->SetUserDefinedPath(inUserPath);
+}
+
+void TMagicCleaner::AddGlobalVar(const std::string& inGlobalVar) {
+    FGlobalVars->AddGlobalVar(inGlobalVar);
+}
+
+void TMagicCleaner::SetVarPrompt(TVariablePrompt prompt) {
+    FGlobalVars->SetPrompt(std::move(prompt));
+}
+
+// --- Protected items.
+
+bool TMagicCleaner::ConvertProtectList(TStringList& list) {
+    return FProtectedItems->ConvertProtectList(list);
+}
+
+bool TMagicCleaner::IsProtected(const std::string& text, const TStringList& list) {
+    return FProtectedItems->IsProtected(text, list);
+}

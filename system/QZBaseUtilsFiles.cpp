@@ -1,0 +1,100 @@
+// File enumeration helpers of QZBaseUtils.
+#include "common/Text.h"
+#include "platform/errors/WinError.h"
+#include "system/QZBaseUtils.h"
+
+using platform::Machine;
+
+namespace {
+
+const char* SeparatorAfter(std::string_view folder) {
+    return !folder.empty() && folder.back() == '\\' ? "" : "\\";
+}
+
+std::string FileNamePart(std::string_view path) {
+    const std::size_t slash = path.rfind('\\');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace
+
+bool FindFilesRecursive(Machine& machine, std::string_view folder, int& count, TStringList& list,
+                        bool recurse) {
+    const std::string base = std::string(folder) + SeparatorAfter(folder);
+    auto search = machine.files().findFirst(base + "*");
+    if (!search)
+        return true;
+    do {
+        const std::string& name = search->name();
+        const std::string full = base + name;
+        if (!search->isDirectory()) {
+            list.Add(full);
+            ++count;
+        } else if (recurse && name != "." && name != "..") {
+            FindFilesRecursive(machine, full, count, list, recurse);
+        }
+    } while (search->next());
+    return true;
+}
+
+bool FindFilesByMasks(Machine& machine, std::string_view folder, std::string_view masks, int& count,
+                      TStringList& list, bool recurse) {
+    const TStringList maskList = SplitText(masks, ";", true);
+    std::vector<std::string> lowerMasks;
+    for (const TStringList::Item& mask : maskList)
+        lowerMasks.push_back(AnsiLowerCase(mask.text));
+    bool found;
+    try {
+        found = FindFilesRecursive(machine, folder, count, list, recurse);
+    } catch (const std::exception&) {
+        count = -1;
+        return false;
+    }
+    list.BeginUpdate();
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        const std::string name = AnsiLowerCase(FileNamePart(list[i]));
+        bool keep = false;
+        for (const std::string& mask : lowerMasks) {
+            if (MatchesMask(name, mask)) {
+                keep = true;
+                break;
+            }
+        }
+        if (!keep) {
+            list.Delete(i);
+            --count;
+        }
+    }
+    list.EndUpdate();
+    return found;
+}
+
+bool ListDirectory(Machine& machine, std::string_view pattern, uint32_t attributes,
+                   TStringList& list, bool fullPaths) {
+    using namespace platform;
+    // Entries with one of these attributes are listed only when the filter asks for it; normal
+    // files always are (FindFirst's rule). 0x8 is the volume-label bit.
+    constexpr uint32_t kSpecial =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 | FILE_ATTRIBUTE_DIRECTORY;
+    const uint32_t excluded = ~attributes & kSpecial;
+    const std::size_t slash = pattern.rfind('\\');
+    const std::string folder =
+        slash == std::string_view::npos ? std::string() : std::string(pattern.substr(0, slash + 1));
+
+    auto search = machine.files().findFirst(pattern);
+    if (!search)
+        return false;
+    bool foundFirst = false;
+    list.BeginUpdate();
+    do {
+        if (search->attributes() & excluded)
+            continue;
+        foundFirst = true;
+        const std::string& name = search->name();
+        if (name != "." && name != "..")
+            list.Add(fullPaths ? folder + name : name);
+    } while (search->next());
+    const uint32_t endCode = GetLastError();
+    list.EndUpdate();
+    return foundFirst && endCode == ERROR_NO_MORE_FILES;
+}

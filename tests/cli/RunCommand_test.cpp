@@ -1,0 +1,261 @@
+// tralvine-plugin run: plug-in files run through the real program on a fresh machine, compared
+// line by line with what the editor's log pane shows for the same run.
+#include "common/CodePage.h"
+#include "platform/machine/Machine.h"
+#include "platform/registry/RegValueData.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct Result {
+    int status = -1;
+    Lines lines; // stdout, split at "\n"
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start) + "<no line end>");
+    return lines;
+}
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-run-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        scratch = new fs::path(pattern);
+        // A Windows 10 machine of a standard user, with one folder and one registry value.
+        auto machine = platform::Machine::open(*scratch / "machine");
+        machine->files().forceDirectories("C:\\Data\\Keep");
+        auto registry = machine->registry().withFullRights();
+        platform::RegKey key;
+        registry->createKey(platform::HKEY_CURRENT_USER, "Software\\RunTest",
+                            platform::KEY_ALL_ACCESS, key);
+        key.setValue("Folder", platform::REG_SZ, platform::MakeSzData("C:\\Data"));
+        appData = machine->layout().roamingAppData;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(*scratch, ec);
+        delete scratch;
+        scratch = nullptr;
+    }
+
+    // Writes the plug-in as the editor does (ANSI code page, CR LF); answers its host path.
+    static std::string plugin(const std::string& text, const std::string& name = "test.sig") {
+        std::string bytes;
+        for (char c : Utf8ToCodePage(1252, text)) {
+            if (c == '\n')
+                bytes += '\r';
+            bytes += c;
+        }
+        const fs::path file = *scratch / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+    static Result run(std::vector<std::string> args) {
+        args.insert(args.begin(), "run");
+        args.insert(args.end(), {"--machine", (*scratch / "machine").string()});
+        const fs::path outFile = *scratch / "stdout.txt";
+        const fs::path errFile = *scratch / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<char*> argv{const_cast<char*>(TRALVINE_CLI)};
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Result result;
+        if (posix_spawn(&pid, TRALVINE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.lines = SplitLines(ReadAll(outFile));
+        result.err = ReadAll(errFile);
+        return result;
+    }
+
+    static fs::path* scratch;
+    static std::string appData;
+};
+
+fs::path* RunCommandTest::scratch = nullptr;
+std::string RunCommandTest::appData;
+
+const Lines kIndicatorsOfEmptyList = {"Indicator: START", "Prüfe Voraussetzungen",
+                                      "Voraussetzungen erfüllt", "Indicator: Ende"};
+
+Lines Join(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const Lines& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST_F(RunCommandTest, PrintsTheWholeRunBetweenStartAndEnde) {
+    const std::string file = plugin("[1]\n"
+                                    "Name=Lösche Test\n"
+                                    "Var1=%APPDATA%\\Vendor\n"
+                                    "Indicator1=OSW7+or+OSW10\n"
+                                    "Protect1=path|%1%\\Keep\n"
+                                    "Action1=ras|%1%\n");
+    const Result r = run({file});
+    EXPECT_EQ(r.status, 1) << r.err; // ras always fails
+    EXPECT_EQ(r.lines,
+              (Lines{"Var1=" + appData + "\\Vendor", "START", "ParseActionItem: START",
+                     "ParseActionItem: Lösche Test", "Indicator: START", "Prüfe Voraussetzungen",
+                     "Indicator: osw7", "Indicator: check indicatortype OS osw7",
+                     "Indicator: check indicatortype OS recognized", "Indicator: osw10",
+                     "Indicator: check indicatortype OS osw10",
+                     "Indicator: check indicatortype OS recognized", "Voraussetzungen erfüllt",
+                     "Indicator: Ende", "Lösche TestVoraussetzung erfüllt",
+                     // The converted list's text, every line followed by CR LF, then the
+                     // report's own line end.
+                     "Untersuchung Aktionselement: Geschütztes Element(c:\\\\users\\\\user\\\\"
+                     "appdata\\\\roaming\\\\vendor\\\\keep\\\\.*)\r",
+                     "", "Untersuchung Aktionselement: ras|" + appData + "\\Vendor",
+                     "AkTION: Start", "Aktion: ENDE",
+                     "Untersuchung Aktionselement: nicht erfolgreich ras|" + appData + "\\Vendor",
+                     "Untersuchung Aktionselement: 1 Fehler sind aufgetreten",
+                     "Untersuchung Aktionselement: : ENDE", "ENDE"}));
+}
+
+TEST_F(RunCommandTest, ExitStatusFollowsTheRun) {
+    const struct {
+        const char* text;
+        std::vector<std::string> options;
+        int status;
+        Lines lines;
+    } cases[] = {
+        {"[1]\nName=Empty\n",
+         {},
+         0,
+         Join({{"START", "ParseActionItem: START", "ParseActionItem: Empty"},
+               kIndicatorsOfEmptyList,
+               {"EmptyVoraussetzung erfüllt", "Untersuchung Aktionselement: Geschütztes Element",
+                "Untersuchung Aktionselement: 0 Fehler sind aufgetreten",
+                "Untersuchung Aktionselement: : ENDE", "ENDE"}})},
+        {"[1]\nName=x\n", {"--section", "2"}, 2, {}},
+        {"[1]\nVar1=HKCU|Software\\RunTest|Missing\n",
+         {},
+         2,
+         {"Plugin: Variablen nicht aufgelöst! Fehler in PlugIn "}},
+        {"[1]\nName=Admin\nAdminRequired=1\n",
+         {},
+         1,
+         {"START", "ParseActionItem: START", "ParseActionItem: Admin",
+          "Untersuchung Aktionselement: Administrator erforderlich - nicht erfüllt", "ENDE"}},
+        {"[1]\nName=Gone\nIndicator1=C:\\Data\\Nothing\n",
+         {},
+         1,
+         Join({{"START", "ParseActionItem: START", "ParseActionItem: Gone", "Indicator: START",
+                "Prüfe Voraussetzungen", "Indicator: c:\\data\\nothing",
+                "Indicator: check indicatortype OS c:\\data\\nothing",
+                "Indicator: check indicatortype OS NOT recognized",
+                "Indicator: check indicatortype PATH or FILE ", "Indicator: not fullfilled!",
+                "Voraussetzungen nicht erfüllt", "Indicator: Ende",
+                "GoneVoraussetzung NICHT erfüllt",
+                "Untersuchung Aktionselement: Aktionsvoraussetzung nicht erfüllt.", "ENDE"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> args{plugin(c.text)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.lines, c.lines);
+    }
+    EXPECT_EQ(run({(*scratch / "missing.sig").string()}).status, 2);
+}
+
+TEST_F(RunCommandTest, SectionAntiAndRegistryVariables) {
+    const std::string file = plugin("[1]\nName=one\n"
+                                    "[Two]\nName=two\n"
+                                    "Var1=HKCU|Software\\RunTest|Folder\n"
+                                    "AntiIndicator1=%1%\\Keep\n"
+                                    "Action1=ras\n"
+                                    "AntiAction1=Unbekannt|x\n");
+    const Result r = run({file, "--section", "two", "--anti"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0], "Var1=C:\\Data");
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "twoVoraussetzung erfüllt"), r.lines.end());
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "Aktion: unbekannter Aktionstyp Unbekannt"),
+              r.lines.end());
+}
+
+TEST_F(RunCommandTest, PromptsAreAnsweredFromTheOptionsOrCancelled) {
+    const std::string file = plugin("[1]\nName=Ask\n"
+                                    "Var1=ASKPATH|Pick a folder|C:\\\n"
+                                    "Var2=ASKFile|Pick a file|C:\\\n");
+    const Result answered =
+        run({file, "--answer-path", "C:\\Data", "--answer-file", "C:\\Data\\a.txt"});
+    EXPECT_EQ(answered.status, 0);
+    ASSERT_GE(answered.lines.size(), 3u);
+    EXPECT_EQ(Lines(answered.lines.begin(), answered.lines.begin() + 3),
+              (Lines{"Var1=C:\\Data", "Var2=C:\\Data\\a.txt", "START"}));
+
+    const Result cancelled = run({file, "--answer-path", "C:\\Data"});
+    EXPECT_EQ(cancelled.status, 2);
+    // Variables are logged only once all of them resolved.
+    EXPECT_EQ(cancelled.lines, (Lines{"Plugin: Variablen nicht aufgelöst! Fehler in PlugIn "}));
+}
+
+TEST_F(RunCommandTest, CollectionModeIsSilentAndPrintsTheSize) {
+    const std::string file = plugin("[1]\nName=Size\nVar1=x\nAction1=reg|delkey|HKCU|x\n");
+    const Result r = run({file, "--collect", "--days", "3"});
+    EXPECT_EQ(r.status, 1); // the reg line does not run while collecting
+    EXPECT_EQ(r.lines, (Lines{"START", "ENDE", "CollectedSize=0"}));
+}
+
+TEST_F(RunCommandTest, UsageErrors) {
+    const std::string file = plugin("[1]\nName=x\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {file, "--days", "soon"},
+                                               {file, "--unknown"},
+                                               {file, file},
+                                               {file, "--section"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 64) << (args.empty() ? "" : args.back());
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_NE(r.err.find("tralvine-plugin: "), std::string::npos);
+    }
+}
+
+} // namespace
