@@ -4,9 +4,7 @@
 // bit of the type and wrap into the negative range ("$FFFFFFFF" is -1).
 #include "common/Text.h"
 
-namespace {
-
-int hexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -15,6 +13,8 @@ int hexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // Parses into an unsigned magnitude of `bits` bits. Answers false for anything that is no
 // integer of that width.
@@ -37,7 +37,7 @@ template <class Signed, class Unsigned> std::optional<Signed> parse(std::string_
         if (i >= s.size())
             return std::nullopt;
         for (; i < s.size(); ++i) {
-            const int d = hexDigit(s[i]);
+            const int d = HexDigitValue(s[i]);
             if (d < 0 || value > (maxMagnitude >> 4))
                 return std::nullopt;
             value = static_cast<Unsigned>((value << 4) | static_cast<Unsigned>(d));

@@ -43,6 +43,8 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 std::optional<int32_t> TryStrToInt(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t def);
 std::optional<int64_t> TryStrToInt64(std::string_view s);
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 
 // File-name mask matching: "*" any run, "?" one character, "[abc]", "[a-z]", "[!a-z]" sets;
 // letters compared ignoring case (Unicode). An unclosed "[" is taken literally.

@@ -1,5 +1,7 @@
 #include "platform/machine/Guid.h"
 
+#include "common/Text.h"
+
 #include <random>
 
 namespace platform {
@@ -8,16 +10,6 @@ namespace {
 
 // Hex digit groups of the text form, in bytes: 4-2-2-2-6.
 constexpr int kGroupBytes[] = {4, 2, 2, 2, 6};
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -31,8 +23,8 @@ std::optional<Guid> ParseGuid(std::string_view text) {
         if (group > 0 && text[pos++] != '-')
             return std::nullopt;
         for (int i = 0; i < kGroupBytes[group]; ++i, pos += 2) {
-            int hi = HexValue(text[pos]);
-            int lo = HexValue(text[pos + 1]);
+            int hi = HexDigitValue(text[pos]);
+            int lo = HexDigitValue(text[pos + 1]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             guid.bytes[byte++] = static_cast<uint8_t>(hi * 16 + lo);
