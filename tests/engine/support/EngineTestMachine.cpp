@@ -65,8 +65,16 @@ void EngineTestMachine::setDword(uint32_t root, const std::string& key, const st
         throw std::runtime_error("cannot write the registry value " + key + "\\" + name);
 }
 
-LogCapture::LogCapture(TMagicCleaner& engine) {
+LogCapture::LogCapture(TMagicCleaner& engine) : engine_(engine) {
     ConnectRunLog(engine, [this](const std::string& line) { lines.push_back(line); });
+}
+
+LogCapture::~LogCapture() {
+    engine_.OnLog = nullptr;
+    engine_.OnError = nullptr;
+    engine_.OnTrace = nullptr;
+    engine_.OnIndicatorChecked = nullptr;
+    engine_.OnIsProtectedItem = nullptr;
 }
 
 } // namespace engine_testing

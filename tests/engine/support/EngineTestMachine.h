@@ -37,10 +37,18 @@ private:
 };
 
 // Every report of an engine as the log pane shows it, one entry per report.
+// Collects the log lines of an engine while it lives; unbinds the engine's events when it goes,
+// so an engine that outlives the capture never writes into a dead one.
 class LogCapture {
 public:
     explicit LogCapture(TMagicCleaner& engine);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     std::vector<std::string> lines;
+
+private:
+    TMagicCleaner& engine_;
 };
 
 } // namespace engine_testing
