@@ -1,0 +1,59 @@
+#include "editor/EditorDialogs.h"
+
+#include "editor/HelpWindow.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const TFileDialogRequest& request,
+                                     QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.initialFile.isEmpty())
+        dialog.selectFile(request.initialFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> NonEmpty(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+TEditorDialogs TEditorDialogs::standard() {
+    TEditorDialogs dialogs;
+    dialogs.chooseFileToOpen = [](QWidget* parent, const TFileDialogRequest& request) {
+        return RunFileDialog(parent, request, QFileDialog::AcceptOpen);
+    };
+    dialogs.chooseFileToSave = [](QWidget* parent, const TFileDialogRequest& request) {
+        return RunFileDialog(parent, request, QFileDialog::AcceptSave);
+    };
+    dialogs.chooseFolder = [](QWidget* parent, const QString& caption,
+                              const QString& initialFolder) {
+        return NonEmpty(QFileDialog::getExistingDirectory(parent, caption, initialFolder));
+    };
+    dialogs.chooseFile = [](QWidget* parent, const QString& title, const QString& initialFolder) {
+        return NonEmpty(QFileDialog::getOpenFileName(parent, title, initialFolder));
+    };
+    dialogs.information = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
+    };
+    dialogs.error = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+    };
+    dialogs.showHelp = [](QWidget*, int contextId) { ShowHelpContext(contextId); };
+    return dialogs;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The modal dialogs and boxes the main window opens, behind one replaceable set of functions:
+// the window calls these instead of Qt's static dialogs, so a test can answer them without a
+// user. Each member has a working default (TEditorDialogs::standard()).
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct TFileDialogRequest {
+    QString title;
+    QString filter;        // Qt filter: "Plugin (*.sig);;Katalog (*.kat);;..."
+    QString defaultSuffix; // without the dot
+    QString initialFile;   // preset file name or path; may be empty
+    bool confirmOverwrite = true;
+};
+
+struct TEditorDialogs {
+    // A chosen file's host path, or nothing when the user cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const TFileDialogRequest& request)>
+        chooseFileToOpen;
+    std::function<std::optional<QString>(QWidget* parent, const TFileDialogRequest& request)>
+        chooseFileToSave;
+    // A folder (ASKPATH) and a file (ASKFile) for a plug-in variable; host paths.
+    std::function<std::optional<QString>(QWidget* parent, const QString& caption,
+                                         const QString& initialFolder)>
+        chooseFolder;
+    std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                         const QString& initialFolder)>
+        chooseFile;
+    std::function<void(QWidget* parent, const QString& text)> information;
+    std::function<void(QWidget* parent, const QString& text)> error;
+    // Opens the help page of a context number.
+    std::function<void(QWidget* parent, int contextId)> showHelp;
+
+    // Qt's own dialogs and message boxes, and the program's help window.
+    static TEditorDialogs standard();
+};

@@ -1,0 +1,132 @@
+// The test run of the buffer's plug-in "[1]" through the engine, and the log pane.
+#include "common/Exceptions.h"
+#include "editor/MachinePaths.h"
+#include "editor/PluginMemo.h"
+#include "editor/UDeEncryptSignatur.h"
+#include "engine/PathVariables.h"
+#include "engine/RunLog.h"
+#include "engine/UMagicCleaner.h"
+#include "system/PRDirectories.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString RunCaption = QStringLiteral("Plug-In ausführen");
+const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
+
+} // namespace
+
+void TfmPluginEditor::BindEngine() {
+    ConnectRunLog(*FMagicCleaner,
+                  [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
+    TVariablePrompt prompt;
+    prompt.AskPath = [this](const std::string& caption, const std::string& root,
+                            std::string& folder) { return AskPath(caption, root, folder); };
+    prompt.AskFile = [this](const std::string& title, const std::string& initial,
+                            std::string& file) { return AskFile(title, initial, file); };
+    FMagicCleaner->SetVarPrompt(std::move(prompt));
+}
+
+// The dialogs show the host's folders; the plug-in gets the machine's Windows path. A choice
+// outside the machine's drives is refused, since the engine can only reach the machine.
+bool TfmPluginEditor::AskPath(const std::string& caption, const std::string& rootFolder,
+                              std::string& folder) {
+    if (!FDialogs.chooseFolder)
+        return false;
+    const std::optional<QString> chosen = FDialogs.chooseFolder(
+        this, QString::fromStdString(caption), HostFolderOfWindowsPath(FMachine, rootFolder));
+    if (!chosen)
+        return false;
+    const std::optional<std::string> windowsPath = WindowsPathOfHostPath(FMachine, *chosen);
+    if (!windowsPath) {
+        ShowError(QStringLiteral("Der Ordner liegt nicht auf der Testmaschine: %1").arg(*chosen));
+        return false;
+    }
+    folder = *windowsPath;
+    return true;
+}
+
+bool TfmPluginEditor::AskFile(const std::string& title, const std::string& initialFolder,
+                              std::string& file) {
+    if (!FDialogs.chooseFile)
+        return false;
+    const std::optional<QString> chosen = FDialogs.chooseFile(
+        this, QString::fromStdString(title), HostFolderOfWindowsPath(FMachine, initialFolder));
+    if (!chosen)
+        return false;
+    const std::optional<std::string> windowsPath = WindowsPathOfHostPath(FMachine, *chosen);
+    if (!windowsPath) {
+        ShowError(QStringLiteral("Die Datei liegt nicht auf der Testmaschine: %1").arg(*chosen));
+        return false;
+    }
+    file = *windowsPath;
+    return true;
+}
+
+void TfmPluginEditor::AddToLog(const QString& text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor(mmoLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (FLogHasStartLine || !mmoLog->document()->isEmpty())
+        cursor.insertBlock();
+    FLogHasStartLine = false;
+    cursor.insertText(line);
+    mmoLog->verticalScrollBar()->setValue(mmoLog->verticalScrollBar()->maximum());
+    // A run blocks the event loop: let the new line show now, without taking user input.
+    if (FRunning)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfmPluginEditor::btnClearLogClick() {
+    mmoLog->clear();
+    FLogHasStartLine = false;
+}
+
+void TfmPluginEditor::SetRunBusy(bool busy) {
+    FRunning = busy;
+    SpeedButton1->setEnabled(!busy);
+    SpeedButton1->setText(busy ? RunBusyCaption : RunCaption);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfmPluginEditor::SpeedButton1Click() {
+    // The wait action and the clean-up function keep the event loop running during a run;
+    // a second run must not start inside the first.
+    if (FRunning)
+        return;
+    SetRunBusy(true);
+    struct BusyGuard {
+        TfmPluginEditor* window;
+        ~BusyGuard() { window->SetRunBusy(false); }
+    } guard{this};
+
+    std::string runFile = GetTempDirectoryPath(FMachine);
+    if (!runFile.empty() && runFile.back() != '\\')
+        runFile += '\\';
+    runFile += "act.ini";
+    try {
+        const std::optional<std::string> hostFile = FMachine.hostPath(runFile);
+        if (!hostFile)
+            throw EInOutError(runFile, "Der temporäre Ordner der Maschine fehlt", 2);
+        SaveBufferTo(QString::fromStdString(*hostFile));
+        RunPluginTest(
+            *FMagicCleaner,
+            [this](const std::string& line) { AddToLog(QString::fromStdString(line)); },
+            [&](int32_t& code) { return FMagicCleaner->ReadActionInfo(code, runFile, "1"); },
+            cbSimulieren->isChecked());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromStdString(error.what()));
+    }
+}

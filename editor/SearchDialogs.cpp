@@ -1,0 +1,148 @@
+#include "editor/SearchDialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
+
+TFindDialog::TFindDialog(QsciScintilla* memo, QWidget* parent) : TFindDialog(memo, false, parent) {}
+
+TFindDialog::TFindDialog(QsciScintilla* memo, bool withReplace, QWidget* parent)
+    : QDialog(parent), FMemo(memo) {
+    setWindowTitle(withReplace ? QStringLiteral("Suchen und Ersetzen") : QStringLiteral("Suchen"));
+    setModal(false);
+
+    auto* fields = new QFormLayout;
+    FFields = fields;
+    edtFindText = new QLineEdit(this);
+    fields->addRow(QStringLiteral("Suchen &nach:"), edtFindText);
+
+    cbMatchCase = new QCheckBox(QStringLiteral("&Groß-/Kleinschreibung beachten"), this);
+    cbWholeWord = new QCheckBox(QStringLiteral("Nur ganze &Wörter"), this);
+    cbRegularExpression = new QCheckBox(QStringLiteral("&Regulärer Ausdruck"), this);
+    auto* options = new QVBoxLayout;
+    options->addWidget(cbMatchCase);
+    options->addWidget(cbWholeWord);
+    options->addWidget(cbRegularExpression);
+
+    auto* direction = new QGroupBox(QStringLiteral("Richtung"), this);
+    rbUp = new QRadioButton(QStringLiteral("&Aufwärts"), direction);
+    rbDown = new QRadioButton(QStringLiteral("A&bwärts"), direction);
+    rbDown->setChecked(true);
+    auto* directionLayout = new QVBoxLayout(direction);
+    directionLayout->addWidget(rbUp);
+    directionLayout->addWidget(rbDown);
+
+    auto* optionRow = new QHBoxLayout;
+    optionRow->addLayout(options);
+    optionRow->addWidget(direction);
+
+    auto* buttons = new QVBoxLayout;
+    FButtons = buttons;
+    btnFindNext = new QPushButton(QStringLiteral("&Weitersuchen"), this);
+    btnFindNext->setDefault(true);
+    buttons->addWidget(btnFindNext);
+    connect(btnFindNext, &QPushButton::clicked, this, [this] { FindNext(); });
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(fields);
+    left->addLayout(optionRow);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(buttons);
+
+    // Editing the search text or options starts a new search.
+    connect(edtFindText, &QLineEdit::textChanged, this, [this] { FHasMatch = false; });
+
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+}
+
+bool TFindDialog::Search(bool forward, bool fromStart) {
+    const QString text = edtFindText->text();
+    if (text.isEmpty())
+        return false;
+    int line = -1;
+    int index = -1;
+    if (fromStart) {
+        line = 0;
+        index = 0;
+    } else if (!forward && FMemo->hasSelectedText()) {
+        // Searching upwards starts before the current match, not inside it.
+        int lineTo = 0, indexTo = 0;
+        FMemo->getSelection(&line, &index, &lineTo, &indexTo);
+    }
+    FHasMatch = FMemo->findFirst(text, cbRegularExpression->isChecked(), cbMatchCase->isChecked(),
+                                 cbWholeWord->isChecked(), /*wrap*/ false, forward, line, index);
+    return FHasMatch;
+}
+
+void TFindDialog::ReportNotFound() {
+    if (NotFound)
+        NotFound(QString::fromUtf8(TextNotFoundMessage));
+}
+
+bool TFindDialog::FindNext() {
+    if (edtFindText->text().isEmpty())
+        return false;
+    const bool found = Search(rbDown->isChecked(), false);
+    if (!found)
+        ReportNotFound();
+    return found;
+}
+
+TFindReplaceDialog::TFindReplaceDialog(QsciScintilla* memo, QWidget* parent)
+    : TFindDialog(memo, true, parent) {
+    edtReplaceText = new QLineEdit(this);
+    FFields->addRow(QStringLiteral("Ersetzen &durch:"), edtReplaceText);
+    btnReplace = new QPushButton(QStringLiteral("&Ersetzen"), this);
+    btnReplaceAll = new QPushButton(QStringLiteral("A&lle ersetzen"), this);
+    FButtons->insertWidget(1, btnReplace);
+    FButtons->insertWidget(2, btnReplaceAll);
+    connect(btnReplace, &QPushButton::clicked, this, &TFindReplaceDialog::ReplaceNext);
+    connect(btnReplaceAll, &QPushButton::clicked, this, [this] { ReplaceAll(); });
+}
+
+void TFindReplaceDialog::ReplaceNext() {
+    if (edtFindText->text().isEmpty())
+        return;
+    if (FHasMatch && FMemo->hasSelectedText()) {
+        FMemo->replace(edtReplaceText->text());
+        FHasMatch = FMemo->findNext();
+        if (!FHasMatch)
+            ReportNotFound();
+        return;
+    }
+    FindNext();
+}
+
+int TFindReplaceDialog::ReplaceAll() {
+    int count = 0;
+    if (!edtFindText->text().isEmpty()) {
+        FMemo->beginUndoAction();
+        bool found = Search(true, true);
+        while (found) {
+            int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+            FMemo->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+            // An empty match (possible with expressions) would never advance.
+            if (lineFrom == lineTo && indexFrom == indexTo)
+                break;
+            FMemo->replace(edtReplaceText->text());
+            ++count;
+            found = FMemo->findNext();
+        }
+        FMemo->endUndoAction();
+        FHasMatch = false;
+    }
+    if (count == 0)
+        ReportNotFound();
+    return count;
+}

@@ -1,0 +1,146 @@
+#include "editor/UDeEncryptSignatur.h"
+
+#include "editor/FileAssociation.h"
+#include "editor/PluginMemo.h"
+#include "editor/PluginTemplates.h"
+#include "editor/SearchDialogs.h"
+#include "engine/UMagicCleaner.h"
+#include "platform/machine/Machine.h"
+#include "system/QZBaseUtils.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString WindowCaption = QStringLiteral("Tralvine Plug-In Editor");
+
+} // namespace
+
+TfmPluginEditor::TfmPluginEditor(platform::Machine& machine, const QStringList& arguments,
+                                 QWidget* parent)
+    : TfmPluginEditor(machine, arguments, TEditorDialogs::standard(), parent) {}
+
+TfmPluginEditor::TfmPluginEditor(platform::Machine& machine, const QStringList& arguments,
+                                 TEditorDialogs dialogs, QWidget* parent)
+    : QWidget(parent), FMachine(machine), FDialogs(std::move(dialogs)) {
+    BuildControls();
+    // The engine is a part of the window: it exists before the creation handler runs.
+    FMagicCleaner = std::make_unique<TMagicCleaner>(FMachine);
+    FMagicCleaner->SetReport(true);
+    FMagicCleaner->SetBackupRegistryKeys(false);
+    BindEngine();
+    FormCreate(arguments);
+}
+
+TfmPluginEditor::~TfmPluginEditor() = default;
+
+void TfmPluginEditor::FormCreate(const QStringList& arguments) {
+    InitCatalogMap(FIDMap);
+    FApplicationPath = QCoreApplication::applicationDirPath().toStdString() + "/";
+    InitEditorLists();
+    ConfigureMemo();
+    try {
+        if (!HandleCommandLine(arguments))
+            btnTemplateClick();
+    } catch (const std::exception& error) {
+        // The window still opens; the skeleton is left out, as after any failed start step.
+        ShowError(QString::fromStdString(error.what()));
+    }
+    UpdateWindowTitle();
+}
+
+bool TfmPluginEditor::HandleCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return false;
+    std::vector<std::string> registered;
+    for (const QString& argument : arguments)
+        registered.push_back(argument.toStdString());
+    SetCommandLineArguments(registered);
+    if (HasCommandLineSwitch("r", true)) {
+        RegisterFileAssociation(FMachine);
+        return false;
+    }
+    if (HasCommandLineSwitch("u", true)) {
+        UnregisterFileAssociation(FMachine);
+        return false;
+    }
+    const QString& first = arguments.first();
+    if (!QFileInfo(first).isFile() || !IsPluginFile(first))
+        return false;
+    LoadPluginFile(first);
+    return true;
+}
+
+void TfmPluginEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!FShownOnce && !parentWidget()) {
+        FShownOnce = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    mmoSignatur->setFocus();
+}
+
+void TfmPluginEditor::ShowFileName(const QString& path) {
+    edtPluginName->setText(path);
+    edtPluginName->setToolTip(path);
+    UpdateWindowTitle();
+}
+
+QString TfmPluginEditor::CurrentFileName() const {
+    return edtPluginName->text();
+}
+
+void TfmPluginEditor::UpdateWindowTitle() {
+    const QString file = edtPluginName->text();
+    setWindowTitle(file.isEmpty()
+                       ? WindowCaption
+                       : WindowCaption + QStringLiteral(" - ") + QFileInfo(file).fileName());
+}
+
+QString TfmPluginEditor::MachineDescription() const {
+    const platform::VersionRecord version = FMachine.versionRecord();
+    const QString product =
+        QString::fromUtf8(FMachine.versionProfile().productName.data(),
+                          static_cast<qsizetype>(FMachine.versionProfile().productName.size()));
+    const QString rights =
+        FMachine.token().elevated ? QStringLiteral("erhöht") : QStringLiteral("nicht erhöht");
+    return QStringLiteral("%1 %2.%3.%4, %5")
+        .arg(product)
+        .arg(version.major)
+        .arg(version.minor)
+        .arg(version.buildNumber())
+        .arg(rights);
+}
+
+void TfmPluginEditor::ShowError(const QString& text) {
+    if (FDialogs.error)
+        FDialogs.error(this, text);
+}
+
+void TfmPluginEditor::Button5Click() {
+    Find->show();
+    Find->raise();
+    Find->activateWindow();
+}
+
+void TfmPluginEditor::btnReplaceClick() {
+    FindReplace->show();
+    FindReplace->raise();
+    FindReplace->activateWindow();
+}
+
+void TfmPluginEditor::SpeedButton2Click() {
+    if (FDialogs.showHelp)
+        FDialogs.showHelp(this, 1234);
+}

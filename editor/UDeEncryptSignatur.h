@@ -1,0 +1,143 @@
+#pragma once
+// TfmPluginEditor: the program's only window. It holds the edit buffer of one plug-in file,
+// loads and saves it, searches in it, and test-runs the plug-in of section "[1]" through the
+// script engine (simulated or for real) on the machine it was given, with every report of the
+// engine as one line of the log pane below the buffer.
+//
+// Controls keep their established names and are public, as on a designer form, so the program
+// and its tests can reach them.
+#include "common/StringList.h"
+#include "editor/EditorDialogs.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class TPluginMemo;
+class TMagicCleaner;
+class TFindDialog;
+class TFindReplaceDialog;
+namespace platform {
+class Machine;
+}
+
+class TfmPluginEditor : public QWidget {
+    Q_OBJECT
+public:
+    // `arguments` is the command line without the program name: "/r", "-u" or a plug-in file.
+    // `dialogs` answers every modal question of the window (defaults: Qt's dialogs).
+    TfmPluginEditor(platform::Machine& machine, const QStringList& arguments,
+                    QWidget* parent = nullptr);
+    TfmPluginEditor(platform::Machine& machine, const QStringList& arguments,
+                    TEditorDialogs dialogs, QWidget* parent = nullptr);
+    ~TfmPluginEditor() override;
+
+    // --- Operations of the window.
+    // Appends one line to the log pane and shows it at once.
+    void AddToLog(const QString& text);
+    // ".sig" or ".kat", any case.
+    static bool IsPluginFile(const QString& path);
+    // Loads a plug-in file (host path) into the buffer when IsPluginFile accepts it. Raises
+    // EInOutError when it cannot be read.
+    void LoadPluginFile(const QString& path);
+    // The buffer as lines, and the text of the file label.
+    QStringList BufferLines() const;
+    QString CurrentFileName() const;
+    TMagicCleaner& MagicCleaner() { return *FMagicCleaner; }
+    const TStringList& IDMap() const { return FIDMap; }
+    bool RunInProgress() const { return FRunning; }
+
+    // --- Handlers, each bound to its control or action.
+    void Button2Click();             // "Laden"
+    void btnSpeichernClick();        // "Speichern"
+    void Button5Click();             // "Suchen"
+    void btnReplaceClick();          // "Suchen/Ersetzen"
+    void SpeedButton1Click();        // "Plug-In ausführen"
+    void SpeedButton2Click();        // "Hilfe"
+    void btnClearLogClick();         // "Logbuch zurücksetzen"
+    void btnTemplateClick();         // "Plug-In-Vorlage erzeugen"
+    void acMalwareTemplateExecute(); // Ctrl+M
+    // Dropped files: the memo's single file and the drop target's list (first one used).
+    void mmoSignaturFileDrop(const QString& fileName);
+    void JamDropFiles1Drop(const QStringList& files);
+    // Whether a dragged file may be dropped on the memo.
+    static bool mmoSignaturOleDropFile(const QString& fileName);
+
+    // --- Controls.
+    QFrame* pnlStandard = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* btnSpeichern = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* btnReplace = nullptr;
+    QPushButton* SpeedButton1 = nullptr;
+    QCheckBox* cbSimulieren = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QSplitter* Splitter = nullptr;
+    QFrame* Panel3 = nullptr;
+    QFrame* CurvyPanel1 = nullptr;
+    QPushButton* btnTemplate = nullptr;
+    QPushButton* btnGenerateGUID = nullptr;
+    QComboBox* cbDefinedPathes = nullptr;
+    QComboBox* cbDefinedParents = nullptr;
+    QPushButton* btnFindBestMatchingPath = nullptr;
+    QTreeWidget* tvSyntax = nullptr;
+    QPushButton* btnClearLog = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    TPluginMemo* mmoSignatur = nullptr;
+    QPlainTextEdit* mmoLog = nullptr;
+    QLabel* edtPluginName = nullptr;
+    QLabel* lblMachine = nullptr; // the machine in use, beside edtPluginName
+    QAction* acMalwareTemplate = nullptr;
+    QAction* Action1 = nullptr; // F1: does nothing
+    TFindDialog* Find = nullptr;
+    TFindReplaceDialog* FindReplace = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void BuildControls();
+    void BuildTopBar(QWidget* bar);
+    QWidget* BuildSidePanel();
+    void ConfigureMemo();
+    void ConfigureLog();
+    void BindEngine();
+    void InitEditorLists();
+    // Step 5 of the creation: the switches "r"/"u" or a plug-in file. Answers whether a file
+    // was loaded; raises what registering or loading raises.
+    bool HandleCommandLine(const QStringList& arguments);
+    void ShowFileName(const QString& path);
+    void UpdateWindowTitle();
+    QString MachineDescription() const;
+    // Writes the buffer (trailing blanks trimmed in the buffer too) to a host file.
+    void SaveBufferTo(const QString& hostPath);
+    void SetRunBusy(bool busy);
+    void ShowError(const QString& text);
+    bool AskPath(const std::string& caption, const std::string& rootFolder, std::string& folder);
+    bool AskFile(const std::string& title, const std::string& initialFolder, std::string& file);
+
+    platform::Machine& FMachine;
+    TEditorDialogs FDialogs;
+    std::unique_ptr<TMagicCleaner> FMagicCleaner;
+    TStringList FIDMap;
+    std::string FApplicationPath;
+    int32_t FCurrent = 0;
+    bool FRunning = false;
+    bool FShownOnce = false;
+    // The log still shows the empty line it starts with (a cleared log has none).
+    bool FLogHasStartLine = true;
+};

@@ -1,0 +1,82 @@
+#include "tests/editor/support/EditorTestWindow.h"
+
+#include "system/USystemLevel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace editor_testing {
+
+void EnsureApplication() {
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "editor-window-test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+TEditorDialogs ScriptedDialogs(DialogScript& script) {
+    TEditorDialogs dialogs;
+    dialogs.chooseFileToOpen = [&script](QWidget*, const TFileDialogRequest&) {
+        return script.openFile;
+    };
+    dialogs.chooseFileToSave = [&script](QWidget*, const TFileDialogRequest& request) {
+        script.lastSavePreset = request.initialFile;
+        return script.saveFile;
+    };
+    dialogs.chooseFolder = [&script](QWidget*, const QString&, const QString&) {
+        return script.folder;
+    };
+    dialogs.chooseFile = [](QWidget*, const QString&, const QString&) {
+        return std::optional<QString>();
+    };
+    dialogs.information = [&script](QWidget*, const QString& text) {
+        script.informations.append(text);
+    };
+    dialogs.error = [&script](QWidget*, const QString& text) { script.errors.append(text); };
+    dialogs.showHelp = [&script](QWidget*, int context) { script.helpContexts.append(context); };
+    return dialogs;
+}
+
+EditorTestMachine::EditorTestMachine(const platform::MachineOptions& options) {
+    EnsureApplication();
+    EXPECT_TRUE(dir_.isValid());
+    machine_ = platform::Machine::open(dir_.filePath("machine").toStdString(), options);
+    InitSystemLevel(*machine_);
+}
+
+EditorTestMachine::~EditorTestMachine() = default;
+
+QString EditorTestMachine::writeHostFile(const QString& name, const QByteArray& bytes) {
+    QFile file(dir_.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return file.fileName();
+}
+
+QString EditorTestMachine::hostPathOf(const std::string& windowsPath) {
+    const std::optional<std::string> host = machine_->hostPath(windowsPath);
+    EXPECT_TRUE(host) << windowsPath;
+    return host ? QString::fromStdString(*host) : QString();
+}
+
+std::unique_ptr<TfmPluginEditor> EditorTestMachine::openWindow(DialogScript& script,
+                                                               const QStringList& arguments) {
+    return std::make_unique<TfmPluginEditor>(*machine_, arguments, ScriptedDialogs(script));
+}
+
+QStringList LogLines(const TfmPluginEditor& window) {
+    return window.mmoLog->toPlainText().split(QLatin1Char('\n'));
+}
+
+QByteArray ReadBytes(const QString& hostPath) {
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace editor_testing
