@@ -67,6 +67,12 @@ void TfmPluginEditor::BuildControls() {
     palette.setColor(QPalette::WindowText, WindowText);
     setPalette(palette);
     setAutoFillBackground(true);
+    // The window keeps its own light colours under every application style, so its captions
+    // keep the window's text colour (a dark style would otherwise draw light text on them).
+    setStyleSheet(
+        QStringLiteral("#fmPluginEditor QLabel, #fmPluginEditor QCheckBox "
+                       "{ color: rgb(8, 55, 114); }"
+                       "#fmPluginEditor QLabel#lblMachine { color: rgb(110, 120, 135); }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +188,12 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
     cbSimulieren = new QCheckBox(QStringLiteral("Plug-In nur simulieren"), bar);
     cbSimulieren->setObjectName(QStringLiteral("cbSimulieren"));
     cbSimulieren->setChecked(true);
+    // Its box sits on the window's light background: a light box with the window's text colour
+    // for the check mark, whatever the application style.
+    QPalette box = cbSimulieren->palette();
+    box.setColor(QPalette::Base, Qt::white);
+    box.setColor(QPalette::Text, WindowText);
+    cbSimulieren->setPalette(box);
     runColumn->addWidget(SpeedButton1);
     runColumn->addWidget(cbSimulieren);
     row->addLayout(runColumn);
