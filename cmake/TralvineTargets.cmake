@@ -18,7 +18,8 @@ function(tralvine_add_tests dir)
     get_filename_component(base ${test} NAME_WE)
     set(target ${prefix}_${base})
     add_executable(${target} ${test} ${support})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} tralvine_test_temp GTest::gtest GTest::gtest_main
+                          GTest::gmock)
     target_compile_definitions(${target} PRIVATE TRALVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                TRALVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${dir}." PROPERTIES

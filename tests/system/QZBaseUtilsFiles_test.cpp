@@ -1,10 +1,10 @@
 #include "system/QZBaseUtils.h"
-#include "tests/system/support/SystemTestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
-using system_testing::SystemTestMachine;
+using SystemTestMachine = test_support::TestMachine;
 
 namespace {
 

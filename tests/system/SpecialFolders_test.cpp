@@ -2,14 +2,14 @@
 #include "platform/registry/RegValueData.h"
 #include "system/PRDirectories.h"
 #include "system/uGetKnownFolderPath.h"
-#include "tests/system/support/SystemTestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace platform;
-using system_testing::SystemTestMachine;
-using system_testing::WithProfile;
+using SystemTestMachine = test_support::TestMachine;
+using test_support::WithProfile;
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
 #include "platform/machine/MessagePump.h"
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

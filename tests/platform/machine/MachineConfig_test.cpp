@@ -1,13 +1,13 @@
 // machine.ini reading and writing.
 #include "platform/machine/MachineConfig.h"
 #include "platform/machine/MachineError.h"
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 TEST(MachineConfig, RoundTripsEveryField) {
     TempFolder dir;

@@ -2,12 +2,12 @@
 #include "platform/machine/Machine.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/registry/RegValueData.h"
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 TEST(MachineEnvironment, Windows10UserSeesSystemUserAndDerivedValues) {
     TempFolder dir;

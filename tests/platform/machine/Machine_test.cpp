@@ -6,14 +6,14 @@
 #include "platform/machine/MachineError.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/registry/RegValueData.h"
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace platform;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "platform/machine/Csidl.h"
 #include "platform/machine/KnownFolders.h"
 #include "platform/machine/Machine.h"
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace platform;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
-// A fresh folder under $TMPDIR for one test, removed with everything in it afterwards.
+// A fresh folder for one plug-in file test (removed with everything in it afterwards), with
+// helpers that write and read its files.
+#include "tests/support/TempFolder.h"
+
 #include <string>
 #include <string_view>
 
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder() : folder_("tralvine-pluginfile") {}
 
     const std::string& path() const { return path_; }
     std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
@@ -17,5 +17,6 @@ public:
     int entryCount() const; // files and folders directly inside
 
 private:
-    std::string path_;
+    test_support::TempFolder folder_;
+    std::string path_ = folder_.str();
 };

@@ -1,28 +1,15 @@
 #include "TempMachineFolder.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::testing {
-namespace {
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return ::remove(path);
-}
-
-} // namespace
 
 void TempMachineFolder::SetUp() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(pattern.c_str(), real), nullptr);
-    root_ = real;
+    temp_ = std::make_unique<test_support::TempFolder>("tralvine-files");
+    root_ = temp_->str();
     ASSERT_EQ(mkdir((root_ + "/drive_c").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root_ + "/drive_d").c_str(), 0755), 0);
     canary_ = root_ + "/canary.txt";
@@ -30,8 +17,7 @@ void TempMachineFolder::SetUp() {
 }
 
 void TempMachineFolder::TearDown() {
-    if (!root_.empty())
-        nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    temp_.reset();
 }
 
 std::unique_ptr<FileSystem> TempMachineFolder::makeFileSystem(bool elevated,

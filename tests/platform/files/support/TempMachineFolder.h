@@ -2,6 +2,7 @@
 // A fresh temporary folder holding two drive folders (C: and D:) and, beside them, a canary file
 // that no Windows path may reach. Removed with everything in it at the end of the test.
 #include "platform/files/FileSystem.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,6 +27,7 @@ protected:
     std::string readHostFile(const std::string& hostPath) const;
     bool hostExists(const std::string& hostPath) const;
 
+    std::unique_ptr<test_support::TempFolder> temp_;
     std::string root_;   // the temporary folder
     std::string canary_; // a file outside both drives
     std::string canaryContent_ = "outside the machine";

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh registry file in a temporary folder of its own, removed with the fixture.
 #include "platform/registry/Registry.h"
+#include "tests/support/TempFolder.h"
 
 #include <memory>
 #include <string>
@@ -11,10 +12,7 @@ inline constexpr const char* kUserSid = "S-1-5-21-1004336348-1177238915-68200333
 
 class TempRegistry {
 public:
-    TempRegistry();
-    ~TempRegistry();
-    TempRegistry(const TempRegistry&) = delete;
-    TempRegistry& operator=(const TempRegistry&) = delete;
+    TempRegistry() : folder_(temp_.str()) {}
 
     const std::string& folder() const { return folder_; }
     std::string dbPath() const { return folder_ + "/registry.db"; }
@@ -22,6 +20,7 @@ public:
     std::unique_ptr<platform::Registry> open(bool elevated) const;
 
 private:
+    test_support::TempFolder temp_{"tralvine-registry"};
     std::string folder_;
 };
 

@@ -1,21 +1,21 @@
-#include "tests/platform/machine/support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-namespace testing_support {
+namespace test_support {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(std::string_view prefix) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-machine-XXXXXX";
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = pattern;
+    path_ = std::filesystem::canonical(pattern);
 }
 
 TempFolder::~TempFolder() {
     std::error_code ec;
-    // Read-only files and folders made by a test must not keep the folder alive.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code ignored;
@@ -26,4 +26,4 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
-} // namespace testing_support
+} // namespace test_support

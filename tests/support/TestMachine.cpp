@@ -1,35 +1,28 @@
-#include "tests/system/support/SystemTestMachine.h"
+#include "tests/support/TestMachine.h"
 
+#include "common/CodePage.h"
 #include "platform/registry/RegValueData.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
-namespace system_testing {
+namespace test_support {
 
-SystemTestMachine::SystemTestMachine(const platform::MachineOptions& options) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-system-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    folder_ = pattern;
-    machine_ = platform::Machine::open(folder_ / "machine", options);
-}
+TestMachine::TestMachine(const platform::MachineOptions& options)
+    : folder_("tralvine-machine"),
+      machine_(platform::Machine::open(folder_.path() / "machine", options)) {}
 
-SystemTestMachine::~SystemTestMachine() {
+TestMachine::~TestMachine() {
     machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
 }
 
-void SystemTestMachine::makeFolder(const std::string& windowsPath) {
+void TestMachine::makeFolder(const std::string& windowsPath) {
     if (!machine_->files().forceDirectories(windowsPath))
         throw std::runtime_error("cannot create " + windowsPath);
 }
 
-void SystemTestMachine::writeFile(const std::string& windowsPath, const std::string& content) {
+std::string TestMachine::writeFile(const std::string& windowsPath, const std::string& bytes) {
     const std::size_t cut = windowsPath.find_last_of('\\');
     if (cut != std::string::npos)
         makeFolder(windowsPath.substr(0, cut));
@@ -37,10 +30,25 @@ void SystemTestMachine::writeFile(const std::string& windowsPath, const std::str
                                                 platform::ResolveMode::ForCreate);
     if (!host)
         throw std::runtime_error("cannot map " + windowsPath);
-    std::ofstream(*host, std::ios::binary) << content;
+    std::ofstream(*host, std::ios::binary) << bytes;
+    return windowsPath;
 }
 
-void SystemTestMachine::setLastAccess(const std::string& windowsPath, int daysAgo) {
+std::string TestMachine::writeTextFile(const std::string& windowsPath, const std::string& text) {
+    std::string bytes;
+    for (char c : Utf8ToAnsi(text)) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return writeFile(windowsPath, bytes);
+}
+
+std::string TestMachine::writePlugin(const std::string& text, const std::string& name) {
+    return writeTextFile(machine_->tempPath() + name, text);
+}
+
+void TestMachine::setLastAccess(const std::string& windowsPath, int daysAgo) {
     using namespace std::chrono;
     const auto secondsSince1970 =
         duration_cast<seconds>(system_clock::now().time_since_epoch()).count() -
@@ -51,9 +59,8 @@ void SystemTestMachine::setLastAccess(const std::string& windowsPath, int daysAg
         throw std::runtime_error("cannot set the times of " + windowsPath);
 }
 
-void SystemTestMachine::setRegistryValue(uint32_t root, const std::string& key,
-                                         const std::string& name, uint32_t type,
-                                         const std::string& data) {
+void TestMachine::setRegistryValue(uint32_t root, const std::string& key, const std::string& name,
+                                   uint32_t type, const std::string& data) {
     auto registry = machine_->registry().withFullRights();
     platform::RegKey k;
     if (registry->createKey(root, key, platform::KEY_ALL_ACCESS, k) != 0 ||
@@ -61,9 +68,14 @@ void SystemTestMachine::setRegistryValue(uint32_t root, const std::string& key,
         throw std::runtime_error("cannot write the registry value " + key + "\\" + name);
 }
 
-void SystemTestMachine::setString(uint32_t root, const std::string& key, const std::string& name,
-                                  const std::string& value) {
+void TestMachine::setString(uint32_t root, const std::string& key, const std::string& name,
+                            const std::string& value) {
     setRegistryValue(root, key, name, platform::REG_SZ, platform::MakeSzData(value));
+}
+
+void TestMachine::setDword(uint32_t root, const std::string& key, const std::string& name,
+                           uint32_t value) {
+    setRegistryValue(root, key, name, platform::REG_DWORD, platform::MakeDwordData(value));
 }
 
 platform::MachineOptions WithProfile(const std::string& profile) {
@@ -72,4 +84,4 @@ platform::MachineOptions WithProfile(const std::string& profile) {
     return options;
 }
 
-} // namespace system_testing
+} // namespace test_support
