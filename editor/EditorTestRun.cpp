@@ -37,38 +37,35 @@ void TfmPluginEditor::BindEngine() {
 
 // The dialogs show the host's folders; the plug-in gets the machine's Windows path. A choice
 // outside the machine's drives is refused, since the engine can only reach the machine.
-bool TfmPluginEditor::AskPath(const std::string& caption, const std::string& rootFolder,
-                              std::string& folder) {
-    if (!FDialogs.chooseFolder)
+bool TfmPluginEditor::AskMachinePath(const TPathChooser& choose, const std::string& caption,
+                                     const std::string& startFolder, const QString& notOnMachine,
+                                     std::string& result) {
+    if (!choose)
         return false;
-    const std::optional<QString> chosen = FDialogs.chooseFolder(
-        this, QString::fromStdString(caption), HostFolderOfWindowsPath(FMachine, rootFolder));
+    const std::optional<QString> chosen = choose(this, QString::fromStdString(caption),
+                                                 HostFolderOfWindowsPath(FMachine, startFolder));
     if (!chosen)
         return false;
     const std::optional<std::string> windowsPath = WindowsPathOfHostPath(FMachine, *chosen);
     if (!windowsPath) {
-        ShowError(QStringLiteral("Der Ordner liegt nicht auf der Testmaschine: %1").arg(*chosen));
+        ShowError(notOnMachine.arg(*chosen));
         return false;
     }
-    folder = *windowsPath;
+    result = *windowsPath;
     return true;
+}
+
+bool TfmPluginEditor::AskPath(const std::string& caption, const std::string& rootFolder,
+                              std::string& folder) {
+    return AskMachinePath(FDialogs.chooseFolder, caption, rootFolder,
+                          QStringLiteral("Der Ordner liegt nicht auf der Testmaschine: %1"),
+                          folder);
 }
 
 bool TfmPluginEditor::AskFile(const std::string& title, const std::string& initialFolder,
                               std::string& file) {
-    if (!FDialogs.chooseFile)
-        return false;
-    const std::optional<QString> chosen = FDialogs.chooseFile(
-        this, QString::fromStdString(title), HostFolderOfWindowsPath(FMachine, initialFolder));
-    if (!chosen)
-        return false;
-    const std::optional<std::string> windowsPath = WindowsPathOfHostPath(FMachine, *chosen);
-    if (!windowsPath) {
-        ShowError(QStringLiteral("Die Datei liegt nicht auf der Testmaschine: %1").arg(*chosen));
-        return false;
-    }
-    file = *windowsPath;
-    return true;
+    return AskMachinePath(FDialogs.chooseFile, title, initialFolder,
+                          QStringLiteral("Die Datei liegt nicht auf der Testmaschine: %1"), file);
 }
 
 void TfmPluginEditor::AddToLog(const QString& text) {

@@ -77,26 +77,24 @@ bool TPluginMemo::AcceptsDrag(const QMimeData* data) const {
     return !files.isEmpty() && (!AcceptsDroppedFile || AcceptsDroppedFile(files.first()));
 }
 
+bool TPluginMemo::AnswerFileDrag(QDropEvent* event) const {
+    if (!event->mimeData()->hasUrls())
+        return false;
+    if (AcceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    return true;
+}
+
 void TPluginMemo::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        if (AcceptsDrag(event->mimeData()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QsciScintilla::dragEnterEvent(event);
+    if (!AnswerFileDrag(event))
+        QsciScintilla::dragEnterEvent(event);
 }
 
 void TPluginMemo::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        if (AcceptsDrag(event->mimeData()))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-        return;
-    }
-    QsciScintilla::dragMoveEvent(event);
+    if (!AnswerFileDrag(event))
+        QsciScintilla::dragMoveEvent(event);
 }
 
 void TPluginMemo::dropEvent(QDropEvent* event) {

@@ -38,5 +38,8 @@ protected:
 private:
     QStringList DroppedFiles(const QMimeData* data) const;
     bool AcceptsDrag(const QMimeData* data) const;
+    // Accepts or refuses a drag of files; false when the drag carries no files (the buffer's
+    // own text drags then go their usual way).
+    bool AnswerFileDrag(QDropEvent* event) const;
     void InsertUtf8At(long position, const QByteArray& utf8);
 };

@@ -129,6 +129,10 @@ private:
     void ShowError(const QString& text);
     bool AskPath(const std::string& caption, const std::string& rootFolder, std::string& folder);
     bool AskFile(const std::string& title, const std::string& initialFolder, std::string& file);
+    using TPathChooser = decltype(TEditorDialogs::chooseFolder);
+    bool AskMachinePath(const TPathChooser& choose, const std::string& caption,
+                        const std::string& startFolder, const QString& notOnMachine,
+                        std::string& result);
 
     platform::Machine& FMachine;
     TEditorDialogs FDialogs;
