@@ -3,6 +3,8 @@
 // instead of seeming to have done its work.
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/ActionExecutor.h"
+#include "engine/actions/FileAction.h"
+#include "engine/actions/PathAction.h"
 
 #include <string>
 
@@ -26,9 +28,9 @@ TActionExecutor ExecutorFor(TActionTyp type) {
     case atRegExport:
         return ExecutorNotYetAvailable<atRegExport>;
     case atFile:
-        return ExecutorNotYetAvailable<atFile>;
+        return ExecuteFileAction;
     case atPath:
-        return ExecutorNotYetAvailable<atPath>;
+        return ExecutePathAction;
     case atProc:
         return ExecutorNotYetAvailable<atProc>;
     case atServ:

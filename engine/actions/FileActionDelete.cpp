@@ -1,0 +1,48 @@
+// file|delete: every unprotected file old enough goes to the deletion library. Sizes are counted
+// in CollectedSize and taken back for files that could not be destroyed.
+#include "engine/UMagicCleaner.h"
+#include "engine/actions/FileActionBranches.h"
+#include "engine/actions/FileActionDeletion.h"
+#include "engine/hostlib/DeletionErrorText.h"
+
+#include <optional>
+
+bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
+                   TStringList& protectedItems) {
+    engine.DoTrace("FileAction: Actiontype Delete recognized");
+    const bool destroys = !engine.Report() && !engine.CollectionMode();
+    // Which files other processes hold, read once for the whole list.
+    std::optional<platform::OpenFileSnapshot> heldFiles;
+    for (int index = 0; index < request.files.paths.Count(); ++index) {
+        const std::string& file = request.files.paths[index];
+        // A run that destroys files also tests the real path, past links on the way.
+        const TEntryFacts facts =
+            destroys ? InspectEntry(engine.Machine(), file, true) : TEntryFacts{};
+        if (IsProtectedEntry(engine, file, facts, protectedItems)) {
+            engine.DoLog("Aktion Datei: geschützt > " + file);
+            continue;
+        }
+        if (!PassesAgeTest(engine, file))
+            continue;
+        // The size the listing read (FileSizeOnDisk's answer, without cluster rounding).
+        const auto size = static_cast<int64_t>(request.files.sizes[index]);
+        engine.AddCollectedSize(size);
+        if (engine.CollectionMode())
+            continue;
+        engine.DoLog("Lösche " + file);
+        if (engine.Report())
+            continue;
+        engine.DoTrace("FileAction: File is " + file);
+        if (!heldFiles)
+            heldFiles = platform::OpenFileSnapshot::Capture();
+        const int32_t code = DestroyFile(engine, file, facts, &*heldFiles);
+        if (code == 0) {
+            engine.DoTrace("FileAction: Filedeletion successful");
+            continue;
+        }
+        engine.AddCollectedSize(-size);
+        if (std::string text; DeletionErrorText(code, text))
+            engine.DoError("Aktion Datei: Fehler > " + text);
+    }
+    return true;
+}

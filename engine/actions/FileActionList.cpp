@@ -1,0 +1,63 @@
+#include "engine/actions/FileActionList.h"
+
+#include "common/Text.h"
+#include "system/QZBaseUtils.h"
+
+namespace {
+
+bool MatchesOneMask(const std::string& name, const std::vector<std::string>& lowerMasks) {
+    const std::string lower = AnsiLowerCase(name);
+    for (const std::string& mask : lowerMasks)
+        if (MatchesMask(lower, mask))
+            return true;
+    return false;
+}
+
+void AddFiles(platform::Machine& machine, const std::string& folder,
+              const std::vector<std::string>& lowerMasks, bool recurse, TFileList& list) {
+    const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    auto search = machine.files().findFirst(base + "*");
+    if (!search)
+        return;
+    do {
+        const std::string& name = search->name();
+        if (!search->isDirectory()) {
+            if (MatchesOneMask(name, lowerMasks)) {
+                list.paths.Add(base + name);
+                list.sizes.push_back(search->size());
+            }
+        } else if (recurse && name != "." && name != "..") {
+            AddFiles(machine, base + name, lowerMasks, recurse, list);
+        }
+    } while (search->next());
+}
+
+} // namespace
+
+std::string FolderPartOf(const std::string& fileSpec) {
+    const std::size_t slash = fileSpec.rfind('\\');
+    return slash == std::string::npos ? std::string() : fileSpec.substr(0, slash + 1);
+}
+
+bool BuildFileList(platform::Machine& machine, const std::string& fileSpec, bool subfolders,
+                   TFileList& list) {
+    const std::string folder = FolderPartOf(fileSpec);
+    std::vector<std::string> lowerMasks;
+    for (const TStringList::Item& mask : SplitText(fileSpec.substr(folder.size()), ";", true))
+        lowerMasks.push_back(AnsiLowerCase(mask.text));
+    std::vector<std::string> folders;
+    if (folder.find('*') != std::string::npos)
+        folders = ExpandWildcardPath(machine, folder);
+    else
+        folders.push_back(folder);
+    bool complete = true;
+    for (const std::string& each : folders) {
+        try {
+            AddFiles(machine, each, lowerMasks, subfolders, list);
+        } catch (const std::exception&) {
+            complete = false;
+        }
+    }
+    list.sizes.resize(static_cast<std::size_t>(list.paths.Count()));
+    return complete;
+}

@@ -1,0 +1,94 @@
+#include "engine/actions/PathActionDeleteFolderTree.h"
+
+#include "common/Text.h"
+#include "engine/UMagicCleaner.h"
+#include "engine/actions/FileActionDeletion.h"
+#include "engine/actions/FileActionEntryFacts.h"
+#include "engine/hostlib/DeletionErrorText.h"
+#include "system/QZBaseUtils.h"
+
+namespace {
+
+// Every attribute: hidden and system entries and folders are listed too.
+constexpr uint32_t kAnyEntry = 0x3F;
+
+std::string WithBackslash(const std::string& path) {
+    return !path.empty() && path.back() == '\\' ? path : path + '\\';
+}
+
+bool IsEmptyFolder(platform::Machine& machine, const std::string& folder) {
+    auto search = machine.files().findFirst(folder + "\\*");
+    if (!search)
+        return true;
+    do {
+        if (search->name() != "." && search->name() != "..")
+            return false;
+    } while (search->next());
+    return true;
+}
+
+// One file (or link) of the tree: age test, size, then the deletion library. False when it
+// failed to go.
+bool DeleteTreeFile(TFolderTreeDeletion& deletion, const std::string& file,
+                    const TEntryFacts& facts) {
+    TMagicCleaner& engine = deletion.engine;
+    platform::Machine& machine = engine.Machine();
+    if (!PassesAgeTest(engine, file))
+        return true;
+    const auto size = static_cast<int64_t>(FileSizeOnDisk(machine, file, false));
+    engine.AddCollectedSize(size);
+    if (engine.CollectionMode())
+        return true;
+    // A link's attributes are its target's: the link goes as it is.
+    if (!facts.isLink &&
+        !machine.files().setFileAttributes(file, platform::FILE_ATTRIBUTE_NORMAL)) {
+        engine.AddCollectedSize(-size);
+        return false;
+    }
+    if (!deletion.heldFiles)
+        deletion.heldFiles = platform::OpenFileSnapshot::Capture();
+    const int32_t code = DestroyFile(engine, file, facts, &*deletion.heldFiles);
+    if (code == 0)
+        return true;
+    if (std::string text; DeletionErrorText(code, text))
+        engine.DoError("Aktion Datei: Fehler " + text);
+    return false;
+}
+
+} // namespace
+
+bool DeleteFolderTree(TFolderTreeDeletion& deletion, const std::string& folder, std::string& keep) {
+    TMagicCleaner& engine = deletion.engine;
+    platform::Machine& machine = engine.Machine();
+    const bool destroys = !engine.CollectionMode();
+    // The real path is tested before anything is destroyed (the folder may be reached through a
+    // link); a size count only reads.
+    const TEntryFacts folderFacts = destroys ? InspectEntry(machine, folder, true) : TEntryFacts{};
+    if (IsProtectedEntry(engine, folder, folderFacts, deletion.protectedItems))
+        return true;
+    const std::string current = ExcludeTrailingBackslash(folder);
+    if (keep.empty())
+        keep = current;
+
+    bool result = true;
+    TStringList names;
+    ListDirectory(machine, current + "\\*.*", kAnyEntry, names, false);
+    for (const TStringList::Item& name : names) {
+        const std::string entry = current + "\\" + name.text;
+        const TEntryFacts facts = InspectEntry(machine, entry, destroys);
+        if (IsProtectedEntry(engine, entry, facts, deletion.protectedItems))
+            continue;
+        const bool ok = facts.isDirectory ? DeleteFolderTree(deletion, entry, keep)
+                                          : DeleteTreeFile(deletion, entry, facts);
+        if (!ok)
+            result = false;
+    }
+
+    // (A protected folder returned above, so it is never removed here.)
+    if (result && destroys && !AnsiSameText(WithBackslash(current), WithBackslash(keep)) &&
+        IsEmptyFolder(machine, current)) {
+        result = machine.files().setFileAttributes(current, platform::FILE_ATTRIBUTE_NORMAL) &&
+                 machine.files().removeDirectory(current);
+    }
+    return result;
+}

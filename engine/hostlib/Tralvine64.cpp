@@ -1,0 +1,174 @@
+// fnTralvine: arguments, the Windows path on the current machine, then the host-level erase.
+#include "engine/hostlib/Tralvine64.h"
+
+#include "common/Utf16.h"
+#include "engine/hostlib/DeletionErrorText.h"
+#include "engine/hostlib/DeletionResult.h"
+#include "engine/hostlib/SecureErase.h"
+#include "platform/errors/WinError.h"
+#include "platform/files/BeneathOpen.h"
+#include "platform/machine/Machine.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kMaxPathLength = 32767; // the longest path Windows accepts
+constexpr int kMaxPasses = 35;
+constexpr uint64_t kProgressUnit = 64u << 10;
+
+thread_local bool gCancelRequested = false;
+
+// The UTF-8 form of a zero-terminated UTF-16 text; nothing for a text that is too long or
+// holds an unpaired surrogate (it would name another file).
+std::optional<std::string> PathText(const char16_t* text) {
+    std::size_t length = 0;
+    for (; text[length] != 0; ++length) {
+        if (length >= kMaxPathLength)
+            return std::nullopt;
+        const char16_t c = text[length];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const char16_t low = text[length + 1];
+            if (low < 0xDC00 || low > 0xDFFF)
+                return std::nullopt;
+            ++length;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+    }
+    return Utf16ToUtf8(std::u16string_view(text, length));
+}
+
+// "\\server\share", "//server/share" and "\\?\UNC\..." name network files.
+bool IsUncPath(const std::string& path) {
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() < 2 || !separator(path[0]) || !separator(path[1]))
+        return false;
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && separator(path[3])) {
+        const std::string rest = path.substr(4, 4);
+        return rest.size() == 4 && (rest[0] == 'U' || rest[0] == 'u') &&
+               (rest[1] == 'N' || rest[1] == 'n') && (rest[2] == 'C' || rest[2] == 'c') &&
+               separator(rest[3]);
+    }
+    return true;
+}
+
+TDeletionResult ResolveFailureCode(uint32_t error) {
+    switch (error) {
+    case platform::ERROR_BAD_NETPATH:
+    case platform::ERROR_BAD_NET_NAME:
+        return drUncNotAllowed;
+    case platform::ERROR_ACCESS_DENIED:
+        return drInsufficientRights;
+    case platform::ERROR_INVALID_NAME:
+    case platform::ERROR_FILENAME_EXCED_RANGE:
+        return drBadArgument;
+    default:
+        return drFileNotFound;
+    }
+}
+
+// Opens the folder that holds `host` beneath its drive's root, so that a folder swapped for a
+// link since the path was resolved cannot lead the erase out of the machine.
+int OpenContainingFolder(platform::Machine& machine, const std::string& host) {
+    const std::string folder = host.substr(0, host.rfind('/'));
+    const platform::DriveMap& drives = machine.files().drives();
+    const std::optional<char> drive = drives.driveOf(folder.empty() ? "/" : folder);
+    if (!drive)
+        return -1;
+    const std::string& root = *drives.hostRoot(*drive);
+    const int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    const std::string relative = platform::RelativeToRoot(root, folder);
+    int fd = platform::OpenBeneath(rootFd, relative.c_str(), O_PATH | O_DIRECTORY);
+    if (fd < 0 && errno == ENOSYS)
+        fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(rootFd);
+    return fd;
+}
+
+struct TCallOutcome {
+    TDeletionResult code = drSuccess;
+    int cause = 0;
+};
+
+TCallOutcome DeleteOnCurrentMachine(const std::string& path, int32_t passes,
+                                    TProgressCallback progress, uint32_t dw1, uint32_t dw2) {
+    using namespace platform;
+    if (IsUncPath(path))
+        return {drUncNotAllowed};
+    Machine* machine = Machine::currentOrNull();
+    if (!machine)
+        return {drBadArgument}; // no machine: the path names nothing
+    FileSystem& files = machine->files();
+    // The entry itself, never a link's target; then the token's right to change it.
+    if (!files.resolve(path, Access::Read, ResolveMode::Existing, FinalLink::Keep))
+        return {ResolveFailureCode(GetLastError())};
+    const std::optional<std::string> host =
+        files.resolve(path, Access::Change, ResolveMode::Existing, FinalLink::Keep);
+    if (!host)
+        return {ResolveFailureCode(GetLastError())};
+
+    const int folderFd = OpenContainingFolder(*machine, *host);
+    if (folderFd < 0)
+        return {errno == ENOENT ? drFileNotFound : drCreateFailed, errno};
+
+    TEraseOptions options;
+    options.passes = passes;
+    if (progress) {
+        const std::u16string action = Utf8ToUtf16(path);
+        options.onProgress = [progress, action, dw1, dw2](uint64_t done, uint64_t total) {
+            const auto units = [](uint64_t bytes) {
+                return static_cast<uint32_t>((bytes + kProgressUnit - 1) / kProgressUnit);
+            };
+            progress(action.c_str(), units(total), units(done),
+                     static_cast<uint32_t>(done * 100 / total), dw1, dw2);
+            return !gCancelRequested;
+        };
+    }
+    const TEraseOutcome outcome =
+        EraseFileAt(folderFd, host->substr(host->rfind('/') + 1), options);
+    close(folderFd);
+    return {outcome.code, outcome.cause};
+}
+
+} // namespace
+
+extern "C" int32_t fnTralvine(const char16_t* fileName, int32_t passes, void* reserved1,
+                              void* reserved2, int32_t, int32_t, int32_t,
+                              TProgressCallback progress, TErrorCallback onError, uint32_t dw1,
+                              uint32_t dw2) {
+    TCallOutcome outcome;
+    gCancelRequested = false;
+    try {
+        const std::optional<std::string> path =
+            fileName ? PathText(fileName) : std::optional<std::string>();
+        if (!path || path->empty() || passes < 1 || passes > kMaxPasses || reserved1 || reserved2)
+            outcome = {drBadArgument};
+        else
+            outcome = DeleteOnCurrentMachine(*path, passes, progress, dw1, dw2);
+    } catch (const std::bad_alloc&) {
+        outcome = {drOutOfMemory, ENOMEM};
+    } catch (...) {
+        outcome = {drNotDeleted};
+    }
+    gCancelRequested = false;
+    if (outcome.code != drSuccess && onError) {
+        std::string text;
+        DeletionErrorText(outcome.code, text);
+        const std::u16string message = Utf8ToUtf16(text);
+        onError(message.c_str(), static_cast<uint32_t>(outcome.cause),
+                static_cast<uint32_t>(outcome.code), dw1, dw2);
+    }
+    return outcome.code;
+}
+
+extern "C" void TralvineCancelDeletion(void) {
+    gCancelRequested = true;
+}

@@ -1,0 +1,135 @@
+// tralvine-plugin run --real with file and path actions on fresh machines: the printed lines and
+// what is left on the machine's drive afterwards; the same plug-in simulated leaves every file.
+#include "common/CodePage.h"
+#include "platform/machine/Machine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class FileActionsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        auto machine = platform::Machine::open(scratch / "machine");
+        temp = machine->expandEnvironmentStrings("%TEMP%");
+        for (const char* name : {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Cache\\keep.tmp",
+                                 "Logs\\old.log", "Logs\\note.txt"}) {
+            const std::string path = temp + "\\" + name;
+            machine->files().forceDirectories(path.substr(0, path.rfind('\\')));
+            std::ofstream(*machine->files().resolve(path, platform::Access::Read,
+                                                    platform::ResolveMode::ForCreate))
+                << name;
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    }
+
+    bool exists(const std::string& below) {
+        auto machine = platform::Machine::open(scratch / "machine");
+        return machine->files().resolve(temp + "\\" + below, platform::Access::Read).has_value();
+    }
+
+    int run(const std::string& pluginText, std::vector<std::string> options, Lines& lines) {
+        std::string bytes;
+        for (char c : Utf8ToCodePage(1252, pluginText)) {
+            if (c == '\n')
+                bytes += '\r';
+            bytes += c;
+        }
+        const fs::path plugin = scratch / "test.sig";
+        std::ofstream(plugin, std::ios::binary) << bytes;
+        std::vector<std::string> args{TRALVINE_CLI, "run", plugin.string(), "--machine",
+                                      (scratch / "machine").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const fs::path out = scratch / "stdout.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, TRALVINE_CLI, &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::ifstream in(out, std::ios::binary);
+        lines.clear();
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path scratch;
+    std::string temp;
+};
+
+const char* const kPlugin = "[1]\n"
+                            "Name=Aufräumen\n"
+                            "Protect1=file|%TEMP%\\Cache\\keep.tmp\n"
+                            "Action1=file|delete|%TEMP%\\Cache\\*.tmp|++\n"
+                            "Action2=path|deletepath|%TEMP%\\Logs|INCLUDEPATH\n"
+                            "Action3=path|createpath|C:\\Neu\n";
+
+bool Has(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(FileActionsRun, RealRunDestroysWhatIsNotProtected) {
+    Lines lines;
+    EXPECT_EQ(run(kPlugin, {"--real"}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Lösche " + temp + "\\Cache\\a.tmp"));
+    EXPECT_TRUE(Has(lines, "Lösche " + temp + "\\Cache\\sub\\b.tmp"));
+    EXPECT_TRUE(Has(lines, "Aktion Datei: geschützt > " + temp + "\\Cache\\keep.tmp"));
+    EXPECT_TRUE(Has(lines, "FileAction: Filedeletion successful"));
+    EXPECT_TRUE(Has(lines, "Lösche Pfad: " + temp + "\\Logs erfolgreich"));
+    EXPECT_TRUE(Has(lines, "Aktion Pfad: Erstelle Pfad C:\\Neu erfolgreich"));
+    EXPECT_EQ(lines.back(), "ENDE");
+    EXPECT_FALSE(exists("Cache\\a.tmp"));
+    EXPECT_FALSE(exists("Cache\\sub\\b.tmp"));
+    EXPECT_TRUE(exists("Cache\\sub")); // file|delete removes files only
+    EXPECT_TRUE(exists("Cache\\keep.tmp"));
+    EXPECT_FALSE(exists("Logs"));
+}
+
+TEST_F(FileActionsRun, SimulationAndCollectionLeaveEveryFile) {
+    Lines lines;
+    EXPECT_EQ(run(kPlugin, {}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Lösche " + temp + "\\Cache\\a.tmp"));
+    EXPECT_TRUE(Has(lines, "Lösche Pfad " + temp + "\\Logs"));
+    EXPECT_TRUE(Has(lines, "Erstelle Pfad C:\\Neu"));
+    EXPECT_FALSE(Has(lines, "FileAction: Filedeletion successful"));
+
+    // Collecting (not simulated) counts what would go: a.tmp and sub\b.tmp, then Logs.
+    EXPECT_EQ(run(kPlugin, {"--real", "--collect"}, lines), 1); // createpath answers false
+    const std::size_t expected =
+        std::string("Cache\\a.tmp").size() + std::string("Cache\\sub\\b.tmp").size() +
+        std::string("Logs\\old.log").size() + std::string("Logs\\note.txt").size();
+    EXPECT_EQ(lines.back(), "CollectedSize=" + std::to_string(expected));
+    for (const char* name :
+         {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Logs\\old.log", "Logs\\note.txt"})
+        EXPECT_TRUE(exists(name)) << name;
+}
+
+} // namespace
