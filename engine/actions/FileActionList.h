@@ -1,7 +1,7 @@
 #pragma once
 // The file list of a file action: every file matching one of the ";"-separated masks of the
-// file pattern's name part, in the pattern's folder (every existing folder its "*" components match)
-// and, with `subfolders`, below it. The same list FindFilesByMasks builds (names and masks
+// file pattern's name part, in the pattern's folder (every existing folder its "*" components
+// match) and, with `subfolders`, below it. The same list FindFilesByMasks builds (names and masks
 // compared in lower case, files of a folder before its subfolders' in listing order), with
 // each file's size as the listing saw it, so that counting sizes costs no second look.
 #include "common/StringList.h"
