@@ -34,14 +34,14 @@ protected:
 EngineTestMachine* HashSignaturesTest::box = nullptr;
 
 TEST_F(HashSignaturesTest, LoadsHashSectionsAndSavesInfoAndKeyLines) {
-    const std::string file = box->writeFile("C:\\Signatures\\known.sig",
-                                            "[10]\nTYP=Hash\nHASH=ABC123\nhint=first tool\n"
-                                            "[11]\nTYP=file\nHASH=DEF456\nhint=not a hash\n"
-                                            "[12]\nTYP=hash\nhint=no hash key\n"
-                                            "[13]\nTYP=HASH\nHASH=-\n"
-                                            "[named]\nTYP=hash\nHASH=FFFF\nhint=lost\n"
-                                            "[14]\nTYP=hash\nHASH=abc123\nhint=replaces\n"
-                                            "; comment\n[15]\nTYP = hash\nHASH = \"0011\"\n");
+    const std::string file = box->writeTextFile("C:\\Signatures\\known.sig",
+                                                "[10]\nTYP=Hash\nHASH=ABC123\nhint=first tool\n"
+                                                "[11]\nTYP=file\nHASH=DEF456\nhint=not a hash\n"
+                                                "[12]\nTYP=hash\nhint=no hash key\n"
+                                                "[13]\nTYP=HASH\nHASH=-\n"
+                                                "[named]\nTYP=hash\nHASH=FFFF\nhint=lost\n"
+                                                "[14]\nTYP=hash\nHASH=abc123\nhint=replaces\n"
+                                                "; comment\n[15]\nTYP = hash\nHASH = \"0011\"\n");
     TSignatureTree tree;
     ASSERT_TRUE(engine.LoadSignaturesFromFile(tree, file));
     ASSERT_TRUE(tree);
@@ -63,7 +63,8 @@ TEST_F(HashSignaturesTest, LoadsHashSectionsAndSavesInfoAndKeyLines) {
               "\r\n0011\r\nreplaces\r\nABC123\r\n\r\nFFFF\r\n");
 
     // Loading adds to an existing table.
-    const std::string more = box->writeFile("C:\\Signatures\\more.sig", "[1]\nTYP=hash\nHASH=99\n");
+    const std::string more =
+        box->writeTextFile("C:\\Signatures\\more.sig", "[1]\nTYP=hash\nHASH=99\n");
     ASSERT_TRUE(engine.LoadSignaturesFromFile(tree, more));
     EXPECT_EQ(tree->size(), 4u);
 }

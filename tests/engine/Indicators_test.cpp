@@ -24,7 +24,7 @@ protected:
         box->setDword(hkcu, "Software\\IndicatorTest", "Num", 42);
         box->setDword(hkcu, "Software\\IndicatorTest", "Flag", 1);
         box->machine().files().forceDirectories("C:\\Data\\Some Folder");
-        box->writeFile("C:\\Data\\file.txt", "x");
+        box->writeTextFile("C:\\Data\\file.txt", "x");
     }
     static void TearDownTestSuite() {
         delete box;

@@ -207,7 +207,7 @@ TEST(ResolvePluginVars, EachSourceKind) {
     host.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\App", "", "C:\\App");
     host.setString(HKEY_CURRENT_USER, "Software\\Vendor", "Data", "C:\\Data");
     host.setDword(HKEY_CURRENT_USER, "Software\\Vendor", "Count", 3);
-    host.writeFile("C:\\cfg\\app.ini", "[Paths]\nCache = \"C:\\Cache\"\n");
+    host.writeTextFile("C:\\cfg\\app.ini", "[Paths]\nCache = \"C:\\Cache\"\n");
     host.machine().files().forceDirectories("C:\\cfg\\folder.d");
     TPathVariables vars(host.machine(), kOwnPath);
     vars.SetPrompt({[](const std::string& caption, const std::string& root, std::string& folder) {

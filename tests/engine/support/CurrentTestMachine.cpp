@@ -1,6 +1,5 @@
 #include "tests/engine/support/CurrentTestMachine.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -8,19 +7,12 @@
 namespace engine_testing {
 
 CurrentTestMachine::CurrentTestMachine(const platform::MachineOptions& options) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-current-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    folder_ = pattern;
     std::filesystem::create_directories(outsideFolder());
-    platform::Machine::setCurrent(platform::Machine::open(folder_ / "machine", options));
+    platform::Machine::setCurrent(platform::Machine::open(folder() / "machine", options));
 }
 
 CurrentTestMachine::~CurrentTestMachine() {
     platform::Machine::setCurrent(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
 }
 
 void CurrentTestMachine::put(const std::string& windowsPath, const std::string& content) {

@@ -5,6 +5,7 @@
 // (outsideFolder) for files that no action may reach.
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,8 +21,8 @@ public:
     CurrentTestMachine& operator=(const CurrentTestMachine&) = delete;
 
     platform::Machine& machine() { return platform::Machine::current(); }
-    const std::filesystem::path& folder() const { return folder_; }
-    std::filesystem::path outsideFolder() const { return folder_ / "outside"; }
+    const std::filesystem::path& folder() const { return temp_.path(); }
+    std::filesystem::path outsideFolder() const { return folder() / "outside"; }
 
     // Writes `content` byte for byte at the Windows path, creating its folders.
     void put(const std::string& windowsPath, const std::string& content);
@@ -31,7 +32,7 @@ public:
     std::string content(const std::string& windowsPath);
 
 private:
-    std::filesystem::path folder_;
+    test_support::TempFolder temp_{"tralvine-current"};
 };
 
 // Runs one action line through the engine's dispatcher with protected-item lines as a plug-in
