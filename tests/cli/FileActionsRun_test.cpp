@@ -1,19 +1,15 @@
 // tralvine-plugin run --real with file and path actions on fresh machines: the printed lines and
 // what is left on the machine's drive afterwards; the same plug-in simulated leaves every file.
-#include "common/CodePage.h"
 #include "platform/machine/Machine.h"
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <memory>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -23,10 +19,8 @@ using Lines = std::vector<std::string>;
 class FileActionsRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
+        temp_ = std::make_unique<test_support::TempFolder>("tralvine-files");
+        scratch = temp_->path();
         auto machine = platform::Machine::open(scratch / "machine");
         temp = machine->expandEnvironmentStrings("%TEMP%");
         for (const char* name : {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Cache\\keep.tmp",
@@ -38,10 +32,7 @@ protected:
                 << name;
         }
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
-    }
+    void TearDown() override { temp_.reset(); }
 
     bool exists(const std::string& below) {
         auto machine = platform::Machine::open(scratch / "machine");
@@ -49,38 +40,20 @@ protected:
     }
 
     int run(const std::string& pluginText, std::vector<std::string> options, Lines& lines) {
-        std::string bytes;
-        for (char c : Utf8ToCodePage(1252, pluginText)) {
-            if (c == '\n')
-                bytes += '\r';
-            bytes += c;
-        }
         const fs::path plugin = scratch / "test.sig";
-        std::ofstream(plugin, std::ios::binary) << bytes;
-        std::vector<std::string> args{TRALVINE_CLI, "run", plugin.string(), "--machine",
+        std::ofstream(plugin, std::ios::binary) << cli_testing::PluginFileBytes(pluginText);
+        std::vector<std::string> args{"run", plugin.string(), "--machine",
                                       (scratch / "machine").string()};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out = scratch / "stdout.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, TRALVINE_CLI, &actions, nullptr, argv.data(), environ) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        std::ifstream in(out, std::ios::binary);
+        const cli_testing::CliResult result = cli_testing::RunCli(scratch, args);
         lines.clear();
-        for (std::string line; std::getline(in, line);)
+        std::istringstream out(result.out);
+        for (std::string line; std::getline(out, line);)
             lines.push_back(line);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result.status;
     }
 
+    std::unique_ptr<test_support::TempFolder> temp_;
     fs::path scratch;
     std::string temp;
 };

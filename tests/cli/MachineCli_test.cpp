@@ -1,80 +1,30 @@
 // tralvine-plugin machine ... and the routing of reg ..., run as a separate program on
 // machines in temporary folders.
-#include <cstdlib>
-#include <fcntl.h>
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-cli-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
+using TempDir = test_support::TempFolder;
+using Result = cli_testing::CliResult;
 
-private:
-    fs::path path_;
-};
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+Result RunCli(const TempDir& scratch, const std::vector<std::string>& args) {
+    return cli_testing::RunCli(scratch.path(), args);
+}
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Runs the program with `args`; its output goes through files in `scratch`.
-Result RunCli(const TempDir& scratch, const std::vector<std::string>& args) {
-    const fs::path outFile = scratch.path() / "stdout.txt";
-    const fs::path errFile = scratch.path() / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> words{TRALVINE_CLI};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawn(&pid, TRALVINE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadAll(outFile);
-    r.err = ReadAll(errFile);
-    return r;
 }
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -2,8 +2,8 @@
 #include "cli/commands/RegCommand.h"
 #include "platform/errors/WinError.h"
 #include "platform/registry/RegValueData.h"
+#include "tests/support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -16,16 +16,14 @@ namespace {
 class RegCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        temp = std::make_unique<test_support::TempFolder>("tralvine-reg");
+        folder = temp->str();
         registry = std::make_unique<Registry>(folder + "/registry.db",
                                               RegistryIdentity{"S-1-5-21-7-8-9-1001", true});
     }
     void TearDown() override {
         registry.reset();
-        std::filesystem::remove_all(folder);
+        temp.reset();
     }
 
     struct Result {
@@ -50,6 +48,7 @@ protected:
         return data;
     }
 
+    std::unique_ptr<test_support::TempFolder> temp;
     std::string folder;
     std::unique_ptr<Registry> registry;
 };

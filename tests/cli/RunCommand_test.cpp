@@ -3,18 +3,13 @@
 #include "common/CodePage.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/RegValueData.h"
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -27,31 +22,11 @@ struct Result {
     std::string err;
 };
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
-
 class RunCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-run-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        scratch = new fs::path(pattern);
+        temp = new test_support::TempFolder("tralvine-run");
+        scratch = new fs::path(temp->path());
         // A Windows 10 machine of a standard user, with one folder and one registry value.
         auto machine = platform::Machine::open(*scratch / "machine");
         machine->files().forceDirectories("C:\\Data\\Keep");
@@ -63,57 +38,32 @@ protected:
         appData = machine->layout().roamingAppData;
     }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(*scratch, ec);
         delete scratch;
         scratch = nullptr;
+        delete temp;
+        temp = nullptr;
     }
 
     // Writes the plug-in as the editor does (ANSI code page, CR LF); answers its host path.
     static std::string plugin(const std::string& text, const std::string& name = "test.sig") {
-        std::string bytes;
-        for (char c : Utf8ToCodePage(1252, text)) {
-            if (c == '\n')
-                bytes += '\r';
-            bytes += c;
-        }
         const fs::path file = *scratch / name;
-        std::ofstream(file, std::ios::binary) << bytes;
+        std::ofstream(file, std::ios::binary) << cli_testing::PluginFileBytes(text);
         return file.string();
     }
 
     static Result run(std::vector<std::string> args) {
         args.insert(args.begin(), "run");
         args.insert(args.end(), {"--machine", (*scratch / "machine").string()});
-        const fs::path outFile = *scratch / "stdout.txt";
-        const fs::path errFile = *scratch / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::vector<char*> argv{const_cast<char*>(TRALVINE_CLI)};
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Result result;
-        if (posix_spawn(&pid, TRALVINE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.lines = SplitLines(ReadAll(outFile));
-        result.err = ReadAll(errFile);
-        return result;
+        const cli_testing::CliResult r = cli_testing::RunCli(*scratch, args);
+        return Result{r.status, r.lines(), r.err};
     }
 
+    static test_support::TempFolder* temp;
     static fs::path* scratch;
     static std::string appData;
 };
 
+test_support::TempFolder* RunCommandTest::temp = nullptr;
 fs::path* RunCommandTest::scratch = nullptr;
 std::string RunCommandTest::appData;
 

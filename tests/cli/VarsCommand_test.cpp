@@ -1,8 +1,8 @@
 // tralvine-plugin vars: the global path variables of a machine, one NAME=VALUE line each.
 #include "cli/commands/Dispatch.h"
 #include "common/StringList.h"
+#include "tests/support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -11,23 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A temporary folder that names the machines inside it.
 class TempDir {
 public:
-    TempDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-vars-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return (temp_.path() / name).string(); }
 
 private:
-    fs::path path_;
+    test_support::TempFolder temp_{"tralvine-vars"};
 };
 
 struct Result {

@@ -1,0 +1,24 @@
+#pragma once
+// Runs the built tralvine-plugin as a separate program, as a user at a shell would, and collects
+// its exit status and output.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_testing {
+
+struct CliResult {
+    int status = -1; // the exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+    // stdout split at "\n"; a last line without line end is marked "<no line end>".
+    std::vector<std::string> lines() const;
+};
+
+// Runs the program with `args`; its output passes through files in `scratch`.
+CliResult RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
+
+// A plug-in text (UTF-8, "\n" line ends) as the editor writes it: code page 1252, CR LF.
+std::string PluginFileBytes(const std::string& text);
+
+} // namespace cli_testing
