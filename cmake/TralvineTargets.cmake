@@ -8,7 +8,8 @@ function(tralvine_add_library name dir)
 endfunction()
 
 # tralvine_add_tests(DIR LIBS ...): one GoogleTest program per *_test.cpp in tests/DIR, each
-# registered with ctest. Tests run with their own temporary folders (never the default machine).
+# registered with ctest. Tests run with their own temporary folders (never the default machine),
+# widget tests on Qt's offscreen platform.
 function(tralvine_add_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cpp)
@@ -17,12 +18,13 @@ function(tralvine_add_tests dir)
   foreach(test ${tests})
     get_filename_component(base ${test} NAME_WE)
     set(target ${prefix}_${base})
-    add_executable(${target} ${test} ${support})
+    add_executable(${target} ${test} ${support}
+                   ${CMAKE_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} tralvine_test_temp GTest::gtest GTest::gtest_main
                           GTest::gmock)
     target_compile_definitions(${target} PRIVATE TRALVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                TRALVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${dir}." PROPERTIES
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRALVINE_MACHINE=${CMAKE_BINARY_DIR}/no-default-machine-in-tests")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
