@@ -220,27 +220,35 @@ uint32_t RegKey::createKey(std::string_view subKey, uint32_t access, RegKey& res
     });
 }
 
+uint32_t RegKey::findKeyToDelete(std::string_view subKey, int64_t& id) const {
+    bool inUserHive = false;
+    std::string path;
+    if (uint32_t rc = findKey(subKey, id, inUserHive, path))
+        return rc;
+    return mayWrite(inUserHive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+uint32_t RegKey::parentOfKeyToDelete(int64_t id, int64_t& parent) const {
+    StatementUse query(registry_->store_->keyParent);
+    query->bind(1, id);
+    if (!query->step())
+        return id == id_ ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+    parent = query->columnInt(0);
+    return ERROR_SUCCESS;
+}
+
 uint32_t RegKey::deleteKey(std::string_view subKey) const {
     if (uint32_t rc = checkHandle(0))
         return rc;
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
         int64_t id = 0;
-        bool inUserHive = false;
-        std::string path;
-        if (uint32_t rc = findKey(subKey, id, inUserHive, path))
+        if (uint32_t rc = findKeyToDelete(subKey, id))
             return rc;
-        if (!mayWrite(inUserHive))
-            return ERROR_ACCESS_DENIED;
         WriteScope scope(store, true);
         int64_t parent = 0;
-        {
-            StatementUse query(store.keyParent);
-            query->bind(1, id);
-            if (!query->step())
-                return id == id_ ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
-            parent = query->columnInt(0);
-        }
+        if (uint32_t rc = parentOfKeyToDelete(id, parent))
+            return rc;
         if (store.isPinned(id, parent))
             return ERROR_ACCESS_DENIED;
         {
@@ -263,22 +271,13 @@ uint32_t RegKey::deleteTree(std::string_view subKey) const {
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
         int64_t id = 0;
-        bool inUserHive = false;
-        std::string path;
-        if (uint32_t rc = findKey(subKey, id, inUserHive, path))
+        if (uint32_t rc = findKeyToDelete(subKey, id))
             return rc;
-        if (!mayWrite(inUserHive))
-            return ERROR_ACCESS_DENIED;
         const bool deleteItself = id != id_;
         WriteScope scope(store, true);
         int64_t parent = 0;
-        {
-            StatementUse query(store.keyParent);
-            query->bind(1, id);
-            if (!query->step())
-                return deleteItself ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-            parent = query->columnInt(0);
-        }
+        if (uint32_t rc = parentOfKeyToDelete(id, parent))
+            return rc;
         if (store.holdsPinnedKey(id) || (deleteItself && store.isPinned(id, parent)))
             return ERROR_ACCESS_DENIED;
         StatementUse(store.deleteSubtreeValues)->bind(1, id).run();

@@ -88,6 +88,10 @@ private:
            bool predefined, std::string path);
     uint32_t checkHandle(uint32_t neededAccess) const;
     bool mayWrite(bool inUserHive) const;
+    // The key `subKey` names for a deletion, with the user's right to change it checked.
+    uint32_t findKeyToDelete(std::string_view subKey, int64_t& id) const;
+    // Its parent, read inside the deletion's transaction; the key may have gone meanwhile.
+    uint32_t parentOfKeyToDelete(int64_t id, int64_t& parent) const;
     uint32_t findKey(std::string_view subKey, int64_t& id, bool& inUserHive,
                      std::string& path) const;
     uint32_t loadValueList() const;
