@@ -4,9 +4,9 @@
 #include "editor/PluginMemo.h"
 #include "editor/UDeEncryptSignatur.h"
 #include "engine/PathVariables.h"
-#include "engine/RunLog.h"
 #include "engine/UMagicCleaner.h"
 #include "system/PRDirectories.h"
+#include "testbench/RunLog.h"
 
 #include <QApplication>
 #include <QCheckBox>

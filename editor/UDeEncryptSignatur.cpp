@@ -7,6 +7,7 @@
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "system/QZBaseUtils.h"
+#include "testbench/EngineSetup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,8 +34,7 @@ TfmPluginEditor::TfmPluginEditor(platform::Machine& machine, const QStringList& 
     BuildControls();
     // The engine is a part of the window: it exists before the creation handler runs.
     FMagicCleaner = std::make_unique<TMagicCleaner>(FMachine);
-    FMagicCleaner->SetReport(true);
-    FMagicCleaner->SetBackupRegistryKeys(false);
+    ApplyEditorEngineDefaults(*FMagicCleaner);
     BindEngine();
     FormCreate(arguments);
 }

@@ -3,10 +3,11 @@
 #include "cli/commands/CommandLine.h"
 #include "common/Text.h"
 #include "engine/PathVariables.h"
-#include "engine/RunLog.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "system/USystemLevel.h"
+#include "testbench/EngineSetup.h"
+#include "testbench/RunLog.h"
 
 #include <optional>
 
@@ -69,10 +70,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     platform::Machine& machine = platform::Machine::current();
     InitSystemLevel(machine);
 
-    // The engine as the editor creates it: Report on, no registry backups.
     TMagicCleaner engine(machine);
-    engine.SetReport(true);
-    engine.SetBackupRegistryKeys(false);
+    ApplyEditorEngineDefaults(engine);
     engine.SetCollectionMode(options.collect);
     if (options.days)
         engine.SetDaysUntilDelete(*options.days);

@@ -1,7 +1,7 @@
 // The file executor on a fresh current machine: parameters and the file list, each sub-type's
 // messages and effects, the age test, size accounting, Report and CollectionMode, and files
 // another process holds.
-#include "engine/RunLog.h"
+#include "testbench/RunLog.h"
 #include "engine/actions/FileActionIsFileFree.h"
 #include "platform/machine/DelayedRename.h"
 #include "tests/engine/support/CurrentTestMachine.h"

@@ -1,7 +1,7 @@
 // The path executor on a fresh current machine: deletepath with and without INCLUDEPATH,
 // protected entries and folders, held files, the age limit, links, Report and CollectionMode,
 // createpath.
-#include "engine/RunLog.h"
+#include "testbench/RunLog.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
 

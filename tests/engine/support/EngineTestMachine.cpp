@@ -1,6 +1,6 @@
 #include "tests/engine/support/EngineTestMachine.h"
 
-#include "engine/RunLog.h"
+#include "testbench/RunLog.h"
 
 namespace engine_testing {
 

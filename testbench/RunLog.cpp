@@ -1,4 +1,4 @@
-#include "engine/RunLog.h"
+#include "testbench/RunLog.h"
 
 #include <exception>
 
