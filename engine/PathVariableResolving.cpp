@@ -5,8 +5,8 @@
 #include "engine/PathVariableSubstitution.h"
 #include "engine/PathVariables.h"
 #include "platform/errors/WinError.h"
+#include "platform/machine/PrivateProfile.h"
 #include "platform/registry/RegValueData.h"
-#include "pluginfile/ENCBIGINI.h"
 #include "system/QZBaseUtils.h"
 
 namespace {
@@ -38,31 +38,14 @@ std::string ReadRegistryValueText(platform::Machine& machine, uint32_t root,
     return ReadSzData(data);
 }
 
-// The value of `key` in `section` of the INI file at the Windows path `file`; empty when no
-// file is there or it lacks the key.
+// The value of `key` in `section` of the INI file at the Windows path `file`, read as the
+// private-profile functions read it; empty when no file is there or it lacks the key.
 std::string ReadIniValueText(platform::Machine& machine, const std::string& file,
                              const std::string& section, const std::string& key) {
-    if (!machine.files().fileExists(file))
+    const std::string path = platform::PrivateProfilePath(machine, file);
+    if (!machine.files().fileExists(path))
         return {};
-    const auto host = machine.files().resolve(file, platform::Access::Read);
-    if (!host)
-        return {};
-    try {
-        // The reading rules of the private-profile functions: comments and lines without "="
-        // ignored, blanks around the "=" and one pair of quotes removed.
-        TEncBigIniFile ini;
-        ini.SetFlagDropCommentLines(true);
-        ini.SetFlagFilterOutInvalid(true);
-        ini.SetFlagDropWhiteSpace(true);
-        ini.SetFlagDropApostrophes(true);
-        ini.SetFlagTrimRight(true);
-        ini.SetFileName(*host);
-        if (!ini.ValueExists(section, key))
-            return {};
-        return ini.ReadString(section, key, "");
-    } catch (const EInOutError&) {
-        return {}; // an unreadable file has no keys
-    }
+    return platform::GetPrivateProfileValue(machine, path, section, key).value_or("");
 }
 
 // The extension test of ExtractFileExt: a dot in the last path component.

@@ -4,6 +4,7 @@
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/ActionExecutor.h"
 #include "engine/actions/FileAction.h"
+#include "engine/actions/IniAction.h"
 #include "engine/actions/PathAction.h"
 
 #include <string>
@@ -36,7 +37,7 @@ TActionExecutor ExecutorFor(TActionTyp type) {
     case atServ:
         return ExecutorNotYetAvailable<atServ>;
     case atIni:
-        return ExecutorNotYetAvailable<atIni>;
+        return ExecuteIniAction;
     case atRas:
         return ExecuteRasAction;
     case atCom:

@@ -94,6 +94,14 @@ public:
     bool moveFileEx(std::string_view source, std::string_view target, uint32_t flags);
     bool copyFile(std::string_view source, std::string_view target, bool failIfExists);
 
+    // --- Whole-file content, for small files that are read and rewritten as one (INI and
+    // preference files). writeFile creates the file or replaces its content in one step: the
+    // bytes go to a new file beside it that is renamed into place, so a failure leaves the old
+    // content. An existing file keeps its attributes (archive added); a read-only file or a
+    // folder answers ERROR_ACCESS_DENIED, as CreateFile does.
+    bool readFile(std::string_view path, std::string& bytes);
+    bool writeFile(std::string_view path, std::string_view bytes);
+
     // --- The exclusive-open test: can the file be opened for reading and writing with no
     // sharing? ERROR_SHARING_VIOLATION when another process holds it open, mapped or locked;
     // ERROR_ACCESS_DENIED for a folder, a read-only file or a place the token may not change.

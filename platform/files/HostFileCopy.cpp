@@ -59,6 +59,42 @@ bool Fail(int err) {
     return false;
 }
 
+// Closes a written file; false (with `err`) when the writing or the close failed.
+bool CloseWritten(int fd, bool ok, int& err) {
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        return false;
+    }
+    return ok;
+}
+
+// The last step of a write through a temporary file: on success the attributes are set and the
+// file takes the target's name (keeping an existing target unless `replace`); otherwise, or
+// when a step fails, the temporary file is removed.
+bool MoveIntoPlace(bool written, int err, const std::string& temporary, const std::string& target,
+                   uint32_t attributes, bool replace) {
+    if (!written) {
+        unlink(temporary.c_str());
+        return Fail(err);
+    }
+    if (!WriteAttributes(temporary, attributes & ~FILE_ATTRIBUTE_DIRECTORY)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const int renamed = replace ? rename(temporary.c_str(), target.c_str())
+                                : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                                            RENAME_NOREPLACE);
+    if (renamed != 0) {
+        err = errno;
+        unlink(temporary.c_str());
+        if (err != EEXIST)
+            return Fail(err);
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
@@ -89,33 +125,34 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
         err = errno;
     }
     close(in);
-    if (close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return Fail(err);
-    }
+    ok = CloseWritten(out, ok, err);
     // Attributes on the finished content: read-only clears the write bits.
     const uint32_t copied =
         (attributes & ~(FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_DIRECTORY)) | FILE_ATTRIBUTE_ARCHIVE;
-    if (!WriteAttributes(temporary, copied)) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    const int renamed = replace ? rename(temporary.c_str(), target.c_str())
-                                : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
-                                            RENAME_NOREPLACE);
-    if (renamed != 0) {
+    return MoveIntoPlace(ok, err, temporary, target, copied, replace);
+}
+
+bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes) {
+    const std::string temporary = TemporaryNameBeside(target);
+    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0)
+        return Fail(errno);
+    bool ok = true;
+    int err = 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t put = write(out, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        ok = put >= 0;
         err = errno;
-        unlink(temporary.c_str());
-        if (err != EEXIST)
-            return Fail(err);
-        SetLastError(ERROR_FILE_EXISTS);
-        return false;
+        done += ok ? static_cast<std::size_t>(put) : 0;
     }
-    return true;
+    if (ok && fsync(out) != 0) {
+        ok = false;
+        err = errno;
+    }
+    ok = CloseWritten(out, ok, err);
+    return MoveIntoPlace(ok, err, temporary, target, attributes, true);
 }
 
 } // namespace platform

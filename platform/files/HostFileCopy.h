@@ -1,13 +1,20 @@
 #pragma once
-// Copies one host file as CopyFile does: content, attributes (archive added) and last-write
-// time. The copy is written to a temporary file beside the target and renamed into place, so a
-// failed copy leaves an existing target untouched.
+// Host files written as one step: copied as CopyFile does, or given new content: content,
+// attributes (archive added) and last-write time. The copy is written to a temporary file beside
+// the target and renamed into place, so a failed copy leaves an existing target untouched.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // `replace` false keeps an existing target and fails with ERROR_FILE_EXISTS. Answers false with
 // the last error set.
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace);
+
+// Writes `bytes` as the content of `target` (created or replaced) through a temporary file
+// beside it that is flushed and renamed into place; the file gets `attributes`. Answers false
+// with the last error set, leaving an existing target untouched.
+bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes);
 
 } // namespace platform

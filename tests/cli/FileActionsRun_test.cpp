@@ -40,12 +40,8 @@ protected:
     }
 
     int run(const std::string& pluginText, std::vector<std::string> options, Lines& lines) {
-        const fs::path plugin = scratch / "test.sig";
-        std::ofstream(plugin, std::ios::binary) << cli_testing::PluginFileBytes(pluginText);
-        std::vector<std::string> args{"run", plugin.string(), "--machine",
-                                      (scratch / "machine").string()};
-        args.insert(args.end(), options.begin(), options.end());
-        const cli_testing::CliResult result = cli_testing::RunCli(scratch, args);
+        const cli_testing::CliResult result =
+            cli_testing::RunPlugin(scratch, scratch / "machine", pluginText, options);
         lines.clear();
         std::istringstream out(result.out);
         for (std::string line; std::getline(out, line);)

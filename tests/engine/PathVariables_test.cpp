@@ -1,3 +1,4 @@
+#include "common/Utf16.h"
 #include "engine/PathVariables.h"
 #include "engine/ProtectedItems.h"
 #include "platform/registry/RegValueData.h"
@@ -202,12 +203,20 @@ TEST(GlobalVarOperations, OwnPathUserDefinedPathAddAndResolve) {
     EXPECT_EQ(vars.ResolveGlobalVar("%Extra%"), "C:\\Extra");
 }
 
+std::string Utf16LeFile(const std::string& text) {
+    return "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
+}
+
 TEST(ResolvePluginVars, EachSourceKind) {
     EngineTestMachine host;
     host.setString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\App", "", "C:\\App");
     host.setString(HKEY_CURRENT_USER, "Software\\Vendor", "Data", "C:\\Data");
     host.setDword(HKEY_CURRENT_USER, "Software\\Vendor", "Count", 3);
     host.writeTextFile("C:\\cfg\\app.ini", "[Paths]\nCache = \"C:\\Cache\"\n");
+    // Read as the private-profile functions read: indented lines, blanks after the quotes,
+    // UTF-16 with its byte-order mark.
+    host.writeTextFile("C:\\cfg\\loose.ini", "  [Paths]  \n\tLogs = \"C:\\Logs\"  \n");
+    host.writeFile("C:\\cfg\\wide.ini", Utf16LeFile("[Paths]\r\nData=C:\\Wide\r\n"));
     host.machine().files().forceDirectories("C:\\cfg\\folder.d");
     TPathVariables vars(host.machine(), kOwnPath);
     vars.SetPrompt({[](const std::string& caption, const std::string& root, std::string& folder) {
@@ -227,6 +236,8 @@ TEST(ResolvePluginVars, EachSourceKind) {
         {{"HKCU|Software\\Vendor|Default"}, false, {"HKCU|Software\\Vendor|Default"}},
         {{"HKLM|SOFTWARE\\Missing|standard"}, false, {"HKLM|SOFTWARE\\Missing|standard"}},
         {{"C:\\cfg\\app.ini|Paths|Cache"}, true, {"C:\\Cache"}},
+        {{"C:\\cfg\\loose.ini|paths|LOGS"}, true, {"C:\\Logs"}},
+        {{"C:\\cfg\\wide.ini|Paths|Data"}, true, {"C:\\Wide"}},
         {{"C:\\cfg\\app.ini|Paths|Missing"}, false, {"C:\\cfg\\app.ini|Paths|Missing"}},
         {{"C:\\cfg\\none.ini|Paths|Cache"}, false, {"C:\\cfg\\none.ini|Paths|Cache"}},
         {{"C:\\cfg\\folder.d|Paths|Cache"}, false, {"C:\\cfg\\folder.d|Paths|Cache"}},

@@ -71,4 +71,13 @@ std::string PluginFileBytes(const std::string& text) {
     return bytes;
 }
 
+CliResult RunPlugin(const std::filesystem::path& scratch, const std::filesystem::path& machine,
+                    const std::string& pluginText, const std::vector<std::string>& options) {
+    const std::filesystem::path plugin = scratch / "test.sig";
+    std::ofstream(plugin, std::ios::binary) << PluginFileBytes(pluginText);
+    std::vector<std::string> args{"run", plugin.string(), "--machine", machine.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunCli(scratch, args);
+}
+
 } // namespace cli_testing

@@ -21,4 +21,9 @@ CliResult RunCli(const std::filesystem::path& scratch, const std::vector<std::st
 // A plug-in text (UTF-8, "\n" line ends) as the editor writes it: code page 1252, CR LF.
 std::string PluginFileBytes(const std::string& text);
 
+// Writes the plug-in text as "test.sig" in `scratch` and runs it on the machine in `machine`
+// ("run FILE --machine DIR" followed by `options`).
+CliResult RunPlugin(const std::filesystem::path& scratch, const std::filesystem::path& machine,
+                    const std::string& pluginText, const std::vector<std::string>& options);
+
 } // namespace cli_testing

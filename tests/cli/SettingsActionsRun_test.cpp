@@ -1,0 +1,98 @@
+// tralvine-plugin run with INI lines on fresh machines: the printed lines and the files
+// afterwards; the same plug-in simulated leaves every byte of the drive as it was.
+#include "platform/machine/Machine.h"
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+bool Has(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class SettingsActionsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        temp_ = std::make_unique<test_support::TempFolder>("tralvine-settings");
+        scratch = temp_->path();
+        auto machine = platform::Machine::open(scratch / "machine");
+        appData = machine->expandEnvironmentStrings("%APPDATA%");
+    }
+
+    std::string hostPath(const std::string& windowsPath) {
+        auto machine = platform::Machine::open(scratch / "machine");
+        machine->files().forceDirectories(windowsPath.substr(0, windowsPath.rfind('\\')));
+        return *machine->files().resolve(windowsPath, platform::Access::Read,
+                                         platform::ResolveMode::ForCreate);
+    }
+    void put(const std::string& windowsPath, const std::string& bytes) {
+        std::ofstream(hostPath(windowsPath), std::ios::binary) << bytes;
+    }
+    std::string content(const std::string& windowsPath) {
+        std::stringstream text;
+        text << std::ifstream(hostPath(windowsPath), std::ios::binary).rdbuf();
+        return text.str();
+    }
+    // Every file of the drive with its bytes.
+    std::map<std::string, std::string> driveFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch / "machine" / "drive_c"))
+            if (entry.is_regular_file()) {
+                std::stringstream text;
+                text << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+                files[entry.path().string()] = text.str();
+            }
+        return files;
+    }
+
+    int run(const std::string& pluginText, std::vector<std::string> options, Lines& lines) {
+        const cli_testing::CliResult result =
+            cli_testing::RunPlugin(scratch, scratch / "machine", pluginText, options);
+        lines = result.lines();
+        return result.status;
+    }
+
+    std::unique_ptr<test_support::TempFolder> temp_;
+    fs::path scratch;
+    std::string appData;
+};
+
+const char* const kIniPlugin = "[1]\n"
+                               "Name=Einstellungen\n"
+                               "Action1=ini|delsection|%APPDATA%\\App\\app.ini|History\n"
+                               "Action2=ini|delvalue|%APPDATA%\\App\\app.ini|Recent|File*\n"
+                               "Action3=ini|setvalue|%APPDATA%\\App\\app.ini|Options|Tips|b|0\n"
+                               "Action4=ini|setvalue|%APPDATA%\\App\\app.ini|Options|Name|s|Grün\n";
+const char* const kIniFile = "[Recent]\r\nFile1=a\r\nFile2=b\r\nKeep=1\r\n"
+                             "[History]\r\nx=1\r\n[Options]\r\nTips=1\r\n";
+
+TEST_F(SettingsActionsRun, IniLinesRealAndSimulated) {
+    const std::string ini = appData + "\\App\\app.ini";
+    put(ini, kIniFile);
+    const auto before = driveFiles();
+    Lines lines;
+    EXPECT_EQ(run(kIniPlugin, {}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Lösche Anteile aus Initialisierungsdatei"));
+    EXPECT_TRUE(Has(lines, "Lösche Wert aus Initialisierungsdatei"));
+    EXPECT_TRUE(Has(lines, "Schreibe Wert in Initialisierungsdatei"));
+    EXPECT_TRUE(driveFiles() == before);
+
+    EXPECT_EQ(run(kIniPlugin, {"--real"}, lines), 0);
+    EXPECT_TRUE(Has(lines, "IniSetValue: Valuekind recognized as FALSE"));
+    EXPECT_TRUE(Has(lines, "IniSetValue: Valuekind String recognized"));
+    EXPECT_EQ(lines.back(), "ENDE");
+    EXPECT_EQ(content(ini), "[Recent]\r\nKeep=1\r\n[Options]\r\nTips=0\r\nName=Gr\xFCn\r\n");
+}
+
+} // namespace
