@@ -5,6 +5,7 @@
 #include "engine/actions/ActionExecutor.h"
 #include "engine/actions/FileAction.h"
 #include "engine/actions/IniAction.h"
+#include "engine/actions/InternAction.h"
 #include "engine/actions/PathAction.h"
 
 #include <string>
@@ -23,7 +24,7 @@ bool ExecutorNotYetAvailable(TMagicCleaner& engine, const std::string&, TStringL
 TActionExecutor ExecutorFor(TActionTyp type) {
     switch (type) {
     case atInternal:
-        return ExecutorNotYetAvailable<atInternal>;
+        return ExecuteInternAction;
     case atReg:
         return ExecutorNotYetAvailable<atReg>;
     case atRegExport:

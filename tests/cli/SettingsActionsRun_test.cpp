@@ -95,4 +95,29 @@ TEST_F(SettingsActionsRun, IniLinesRealAndSimulated) {
     EXPECT_EQ(content(ini), "[Recent]\r\nKeep=1\r\n[Options]\r\nTips=0\r\nName=Gr\xFCn\r\n");
 }
 
+TEST_F(SettingsActionsRun, BrowserTweaksRealAndSimulated) {
+    auto machine = platform::Machine::open(scratch / "machine");
+    const std::string base =
+        machine->expandEnvironmentStrings("%LOCALAPPDATA%\\Google\\Chrome\\User Data\\");
+    machine.reset();
+    put(base + "Local State", R"({"user_experience_metrics":{"client_id":"c-1"},"x":"é"})");
+    put(base + "Default\\Preferences", R"({"search":{}})");
+    const char* plugin = "[1]\nName=Browser\nAction1=intern_1\nAction2=intern_5\n";
+    const auto before = driveFiles();
+    Lines lines;
+    EXPECT_EQ(run(plugin, {}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Schreibe geänderte Client_ID Daten"));
+    EXPECT_TRUE(Has(lines, "Schreibe geänderte Fehlerseiten Daten"));
+    EXPECT_TRUE(driveFiles() == before);
+
+    EXPECT_EQ(run(plugin, {"--real"}, lines), 0);
+    EXPECT_FALSE(Has(lines, "Schreibe geänderte Client_ID Daten"));
+    const std::string hidden = R"({"user_experience_metrics":{"client_id_":"c-1",)"
+                               R"("client_id_timestamp_":"","ongoing_logs_":""},"x":"\u00e9"})";
+    EXPECT_EQ(content(base + "Local State"), hidden);
+    EXPECT_EQ(content(base + "Local State.tmp"), hidden);
+    EXPECT_EQ(content(base + "Default\\Preferences"),
+              R"({"search":{},"alternate_error_pages":{"enabled":"false"}})");
+}
+
 } // namespace
