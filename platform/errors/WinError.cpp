@@ -137,6 +137,10 @@ std::string SysErrorMessage(uint32_t code) {
     return buf;
 }
 
+bool HasSysErrorMessage(uint32_t code) {
+    return messageTexts().count(code) != 0;
+}
+
 uint32_t WinErrorFromErrno(int err) {
     switch (err) {
     case 0:

@@ -111,6 +111,8 @@ void SetLastError(uint32_t code);
 // The system's English text for a code, as FormatMessage gives it ("Access is denied."), or
 // "Unknown error (0x...)." for codes without a text.
 std::string SysErrorMessage(uint32_t code);
+// Whether the system has a message text for the code.
+bool HasSysErrorMessage(uint32_t code);
 
 // The Windows code for a POSIX errno of the host (ENOENT -> 2, EACCES -> 5, ENOSPC -> 112, ...).
 uint32_t WinErrorFromErrno(int err);

@@ -1,0 +1,62 @@
+#include "common/TextFileEncoding.h"
+
+#include "common/CodePage.h"
+#include "common/Utf16.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+std::string SwapByteOrder(std::string_view bytes) {
+    std::string swapped(bytes.substr(0, bytes.size() & ~std::size_t{1}));
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    return swapped;
+}
+
+} // namespace
+
+std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* encoding) {
+    TextFileEncoding found = TextFileEncoding::Ansi;
+    std::string text;
+    if (bytes.starts_with(kUtf8Bom)) {
+        found = TextFileEncoding::Utf8;
+        text.assign(bytes.substr(kUtf8Bom.size()));
+    } else if (bytes.starts_with(kUtf16LeBom)) {
+        found = TextFileEncoding::Utf16Le;
+        text = Utf16LeBytesToUtf8(bytes.substr(kUtf16LeBom.size()));
+    } else if (bytes.starts_with(kUtf16BeBom)) {
+        found = TextFileEncoding::Utf16Be;
+        text = Utf16LeBytesToUtf8(SwapByteOrder(bytes.substr(kUtf16BeBom.size())));
+    } else {
+        text = AnsiToUtf8(bytes);
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
+std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
+    switch (encoding) {
+    case TextFileEncoding::Utf8:
+        return std::string(kUtf8Bom) + std::string(utf8);
+    case TextFileEncoding::Utf16Le:
+        return std::string(kUtf16LeBom) + Utf8ToUtf16LeBytes(utf8);
+    case TextFileEncoding::Utf16Be:
+        return std::string(kUtf16BeBom) + SwapByteOrder(Utf8ToUtf16LeBytes(utf8));
+    case TextFileEncoding::Ansi:
+        break;
+    }
+    return Utf8ToAnsi(utf8);
+}
+
+bool FitsAnsiCodePage(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
+}
