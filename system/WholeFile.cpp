@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -22,41 +21,37 @@ constexpr std::size_t kWriteBufferSize = 1 << 16;
     throw EInOutError(fileName, SysErrorMessage(code), static_cast<int>(code));
 }
 
-std::string HostPath(FileSystem* files, const std::string& fileName, Access access,
-                     ResolveMode mode) {
-    if (!files)
-        return fileName;
-    std::optional<std::string> host = files->resolve(fileName, access, mode);
-    if (!host)
-        FailWithLastError(fileName);
-    return *host;
+[[noreturn]] void FailWithErrno(const std::string& fileName) {
+    const int error = errno;
+    throw EInOutError(fileName, std::strerror(error), error);
 }
 
 } // namespace
 
 std::string ReadWholeFile(FileSystem* files, const std::string& fileName) {
-    const std::string host = HostPath(files, fileName, Access::Read, ResolveMode::Existing);
-    std::ifstream in(host, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        throw EInOutError(fileName, std::strerror(error), error);
+    std::string bytes;
+    if (files) {
+        if (!files->readFile(fileName, bytes))
+            FailWithLastError(fileName);
+        return bytes;
     }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        FailWithErrno(fileName);
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) {
-        const int error = errno;
-        throw EInOutError(fileName, std::strerror(error), error);
-    }
+    if (in.bad())
+        FailWithErrno(fileName);
     return std::move(content).str();
 }
 
 void WriteWholeFile(FileSystem* files, const std::string& fileName, std::string_view bytes) {
-    const std::string host = HostPath(files, fileName, Access::Change, ResolveMode::ForCreate);
-    if (files && files->directoryExists(fileName)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        FailWithLastError(fileName);
+    if (files) {
+        if (!files->writeFile(fileName, bytes))
+            FailWithLastError(fileName);
+        return;
     }
-    AtomicFileWriter writer(host, kWriteBufferSize);
+    AtomicFileWriter writer(fileName, kWriteBufferSize);
     writer.Write(bytes);
     writer.Commit();
 }

@@ -2,6 +2,8 @@
 
 #include "cli/commands/RegCommandSupport.h"
 #include "cli/commands/RegQuery.h"
+#include "cli/commands/RegTransfer.h"
+#include "common/Text.h"
 #include "platform/errors/WinError.h"
 
 using namespace platform;
@@ -100,6 +102,11 @@ int RunDelete(Registry& registry, const RegArguments& args, std::ostream& out, s
 
 int RunRegCommand(Registry& registry, const std::vector<std::string>& args, std::ostream& out,
                   std::ostream& err) {
+    const std::string operation = args.empty() ? "" : LowerCaseAscii(args[0]);
+    if (operation == "export")
+        return RunRegExport(registry, args, out, err);
+    if (operation == "import")
+        return RunRegImport(registry, args, out, err);
     std::string error;
     const std::optional<RegArguments> parsed = ParseRegArguments(args, error);
     if (!parsed)

@@ -1,11 +1,13 @@
 #pragma once
-// `tralvine-plugin reg add|delete|query ...`: the machine's registry from a shell, in the
-// manner of Windows' reg.exe, acting with the rights of the Registry it is given (the front end
+// `tralvine-plugin reg add|delete|query|export|import ...`: the machine's registry from a shell, in
+// the manner of Windows' reg.exe, acting with the rights of the Registry it is given (the front end
 // passes one with full rights).
 //
 //   reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEP] [/d DATA] [/f]
 //   reg delete KEY [/v NAME | /ve | /va] /f
 //   reg query KEY [/v NAME | /ve] [/s]
+//   reg export KEY FILE [/y]          (RegTransfer.h)
+//   reg import FILE
 //
 // KEY is ROOT\path with the long or short root name (HKEY_LOCAL_MACHINE or HKLM, HKCU, HKCR,
 // HKU, HKCC). Types: REG_SZ (the default), REG_EXPAND_SZ, REG_MULTI_SZ (strings separated by

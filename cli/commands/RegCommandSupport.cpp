@@ -35,21 +35,6 @@ std::optional<uint32_t> RootFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParseKey(std::string_view key, RegArguments& parsed) {
-    while (!key.empty() && key.back() == '\\')
-        key.remove_suffix(1);
-    const std::size_t slash = key.find('\\');
-    const std::optional<uint32_t> root = RootFromName(key.substr(0, slash));
-    if (!root)
-        return false; // also "\\computer\..." remote keys, which this machine cannot reach
-    parsed.root = *root;
-    parsed.subKey = slash == std::string_view::npos ? "" : std::string(key.substr(slash + 1));
-    parsed.fullName = std::string(RootKeyLongName(*root));
-    if (!parsed.subKey.empty())
-        parsed.fullName += "\\" + parsed.subKey;
-    return true;
-}
-
 bool IsSwitch(std::string_view word, std::string_view name) {
     return word.size() == name.size() + 1 && (word[0] == '/' || word[0] == '-') &&
            SameTextAscii(word.substr(1), name);
@@ -107,6 +92,21 @@ std::string HexBytes(std::string_view bytes) {
 }
 
 } // namespace
+
+bool ParseKey(std::string_view key, RegArguments& parsed) {
+    while (!key.empty() && key.back() == '\\')
+        key.remove_suffix(1);
+    const std::size_t slash = key.find('\\');
+    const std::optional<uint32_t> root = RootFromName(key.substr(0, slash));
+    if (!root)
+        return false; // also "\\computer\..." remote keys, which this machine cannot reach
+    parsed.root = *root;
+    parsed.subKey = slash == std::string_view::npos ? "" : std::string(key.substr(slash + 1));
+    parsed.fullName = std::string(RootKeyLongName(*root));
+    if (!parsed.subKey.empty())
+        parsed.fullName += "\\" + parsed.subKey;
+    return true;
+}
 
 std::optional<RegArguments> ParseRegArguments(const std::vector<std::string>& args,
                                               std::string& error) {

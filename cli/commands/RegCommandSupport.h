@@ -32,6 +32,9 @@ struct RegArguments {
     std::optional<std::string> data;      // /d
 };
 
+// Reads KEY (ROOT\path, long or short root name) into root, subKey and fullName.
+bool ParseKey(std::string_view key, RegArguments& parsed);
+
 // Parses the words after "reg"; on a usage error answers nothing and sets `error`.
 std::optional<RegArguments> ParseRegArguments(const std::vector<std::string>& args,
                                               std::string& error);

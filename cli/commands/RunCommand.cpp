@@ -16,6 +16,8 @@ namespace cli {
 namespace {
 
 constexpr int kExitNothingRan = 2;
+// An error ended the run: the editor shows it in the platform's error box.
+constexpr int kExitRunError = 3;
 
 struct RunOptions {
     std::string file;
@@ -27,6 +29,7 @@ struct RunOptions {
     std::optional<int32_t> days;
     std::optional<std::string> answerPath;
     std::optional<std::string> answerFile;
+    std::optional<std::string> backupDir;
 };
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
@@ -45,6 +48,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     }
     options.answerPath = line.takeOption("--answer-path");
     options.answerFile = line.takeOption("--answer-file");
+    options.backupDir = line.takeOption("--backup-dir");
     options.file = line.positionals(1, 1)[0];
     return options;
 }
@@ -62,7 +66,7 @@ FixedAnswer(const std::optional<std::string>& answer) {
 
 } // namespace
 
-int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const RunOptions options = ParseRunOptions(args);
 
     platform::Machine::setCurrent(
@@ -75,6 +79,10 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     engine.SetCollectionMode(options.collect);
     if (options.days)
         engine.SetDaysUntilDelete(*options.days);
+    if (options.backupDir) {
+        engine.SetBackupRegistryKeys(true);
+        engine.SetBackupPath(*options.backupDir);
+    }
     engine.SetVarPrompt(
         TVariablePrompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)});
 
@@ -84,12 +92,19 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     };
     ConnectRunLog(engine, sink);
 
-    const TTestRunOutcome outcome = RunPluginTest(
-        engine, sink,
-        [&](int32_t& code) {
-            return engine.ReadActionInfoFromHostFile(code, options.file, options.section);
-        },
-        !options.real, options.anti);
+    TTestRunOutcome outcome;
+    try {
+        outcome = RunPluginTest(
+            engine, sink,
+            [&](int32_t& code) {
+                return engine.ReadActionInfoFromHostFile(code, options.file, options.section);
+            },
+            !options.real, options.anti);
+    } catch (const std::exception& error) {
+        // The text the error box shows; the run ends there, without "ENDE".
+        err << error.what() << '\n';
+        return kExitRunError;
+    }
     if (outcome == TTestRunOutcome::NothingRan)
         return kExitNothingRan;
     if (options.collect)

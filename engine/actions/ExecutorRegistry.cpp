@@ -7,6 +7,7 @@
 #include "engine/actions/IniAction.h"
 #include "engine/actions/InternAction.h"
 #include "engine/actions/PathAction.h"
+#include "engine/actions/RegAction.h"
 
 #include <string>
 
@@ -26,9 +27,9 @@ TActionExecutor ExecutorFor(TActionTyp type) {
     case atInternal:
         return ExecuteInternAction;
     case atReg:
-        return ExecutorNotYetAvailable<atReg>;
+        return ExecuteRegAction;
     case atRegExport:
-        return ExecutorNotYetAvailable<atRegExport>;
+        return ExecuteRegExportAction;
     case atFile:
         return ExecuteFileAction;
     case atPath:

@@ -74,10 +74,10 @@ TEST_F(ActionDispatchTest, TracesAndAnswersOfEachLineKind) {
           "Aktion: ENDE"}},
         {"ras|entry", false, {"AkTION: Start", "before 8", "after 8", "Aktion: ENDE"}},
         // An executor that is not part of this build fails with a line naming its type.
-        {"Reg|delkey|HKCU|x",
+        {"Lsp|remove|x",
          false,
-         {"AkTION: Start", "before 1", "Aktion: Aktionstyp reg ist noch nicht verfügbar", "after 1",
-          "Aktion: ENDE"}},
+         {"AkTION: Start", "before 10", "Aktion: Aktionstyp lsp ist noch nicht verfügbar",
+          "after 10", "Aktion: ENDE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

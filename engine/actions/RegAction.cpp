@@ -1,0 +1,163 @@
+// The registry executor: delkey, delvalue and setvalue, with the rights check, protected keys,
+// simulation and the backup before a deletion.
+#include "engine/actions/RegAction.h"
+
+#include "common/Text.h"
+#include "engine/UMagicCleaner.h"
+#include "system/QZBaseUtils.h"
+#include "system/USystemLevel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+namespace {
+
+struct RegLine {
+    TStringList params; // the fields after the type keyword
+    uint32_t root = UnknownRootKey;
+    std::string protectedPath; // "<long root name>\<key path>\"
+    int count() const { return params.Count(); }
+    const std::string& operator[](int index) const { return params[index]; }
+};
+
+// "_dd_mm_yy_hh_nn_ss_zzz" of the local time now.
+std::string BackupTimeStamp() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[96];
+    std::snprintf(text, sizeof text, "_%02d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_mday,
+                  local.tm_mon + 1, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+    return text;
+}
+
+// Saves the key as a .reg file before a deletion when backups are on and the backup folder
+// exists. A key is deleted only when its backup was written: on a failure the error is
+// reported and the answer is false.
+bool BackUpKey(TMagicCleaner& engine, const RegLine& reg) {
+    if (!engine.BackupRegistryKeys() ||
+        !engine.Machine().files().directoryExists(engine.BackupPath()))
+        return true;
+    std::string folder = engine.BackupPath();
+    if (!folder.ends_with('\\'))
+        folder += '\\';
+    const std::string actionName = engine.CurrentAction() ? engine.CurrentAction()->ActionName : "";
+    const std::string file = folder + actionName + BackupTimeStamp() + ".reg";
+    std::string failure;
+    bool written = false;
+    try {
+        written = RunRegExportAction(engine, "regex|EXPORT|" + reg[1] + "|" + reg[2] + "|" + file,
+                                     &failure);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!written)
+        engine.DoError("Aktion Registry: " + failure);
+    return written;
+}
+
+// The start both deletions share: in Report mode a protected key is traced and nothing else
+// happens; a protected key is left alone. Answers whether the branch goes on to delete.
+bool GoesOnToDelete(TMagicCleaner& engine, const RegLine& reg, TStringList& protectedItems) {
+    const bool isProtected = engine.IsProtected(reg.protectedPath, protectedItems);
+    if (engine.Report() && isProtected)
+        engine.DoTrace("Aktion Registry: Protected Item " + reg.protectedPath);
+    return !engine.Report() && !isProtected;
+}
+
+bool DeleteKey(TMagicCleaner& engine, const RegLine& reg, TStringList& protectedItems) {
+    engine.DoTrace("Aktion Registry: type DELKEY");
+    try {
+        if (!GoesOnToDelete(engine, reg, protectedItems))
+            return true;
+        if (!BackUpKey(engine, reg))
+            return false;
+        return DeleteRegKeyTree(engine, protectedItems, reg.root, reg[2]);
+    } catch (const std::exception&) {
+        engine.DoError("Aktion Registry: RegDeleteKey exception " + reg[1] + " " + reg[2]);
+        return false;
+    }
+}
+
+bool DeleteValues(TMagicCleaner& engine, const RegLine& reg, TStringList& protectedItems) {
+    engine.DoTrace("Aktion Registry: type DELVALUE");
+    if (reg.count() != 4)
+        engine.DoError("Aktion Registry: DELVALUE not enough params " +
+                       std::to_string(reg.count()));
+    try {
+        if (!GoesOnToDelete(engine, reg, protectedItems))
+            return true;
+        if (reg.count() < 4)
+            return false; // no value mask: nothing is backed up or deleted
+        if (!BackUpKey(engine, reg))
+            return false;
+        return DeleteRegValues(engine, reg.root, reg[2], reg[3]);
+    } catch (const std::exception&) {
+        engine.DoError("Aktion Registry: DELVALUE exception " + reg[1] + " " + reg[2] + " " +
+                       (reg.count() > 3 ? reg[3] : std::string()));
+        return false;
+    }
+}
+
+bool SetValue(TMagicCleaner& engine, const RegLine& reg) {
+    engine.DoTrace("Aktion Registry: type SETVALUE");
+    if (reg.count() != 6)
+        engine.DoError("Aktion Registry: SETVALUE wrong number of params " +
+                       std::to_string(reg.count()));
+    if (engine.Report())
+        return true;
+    if (reg.count() < 6)
+        return false; // no kind or no value: nothing is written
+    try {
+        return SetRegValue(engine, reg.root, reg[2], reg[3], reg[5], reg[4]);
+    } catch (const std::exception&) {
+        engine.DoError("Aktion Registry: SETVALUE exception " + reg[1] + " " + reg[2] + " " +
+                       reg[3] + " " + reg[4] + " " + reg[5]);
+        return false;
+    }
+}
+
+} // namespace
+
+bool ExecuteRegAction(TMagicCleaner& engine, const std::string& line, TStringList& protectedItems) {
+    engine.DoTrace("Aktion Registry: Start");
+    RegLine reg;
+    reg.params = SplitText(line, "|", true);
+    if (reg.params.Count() > 0)
+        reg.params.Delete(0);
+    if (reg.count() < 3) {
+        engine.DoError("Aktion Registry: error not enough params");
+        return false;
+    }
+    const std::string type = LowerCaseAscii(reg[0]);
+    reg.root = RootKeyFromName(reg[1]);
+    if (reg.root == UnknownRootKey) {
+        engine.DoError("Aktion Registry: unknown HKEY" + reg[1]);
+        return false;
+    }
+    if (reg.root != platform::HKEY_CURRENT_USER && !IsAdmin) {
+        engine.DoError("Aktion Registry: RegAction needs administator rights");
+        return false;
+    }
+    reg.protectedPath = RootKeyName(reg.root) + "\\" + reg[2] + "\\";
+
+    bool result;
+    if (type == "delkey") {
+        result = DeleteKey(engine, reg, protectedItems);
+    } else if (type == "delvalue") {
+        result = DeleteValues(engine, reg, protectedItems);
+    } else if (type == "setvalue") {
+        result = SetValue(engine, reg);
+    } else {
+        engine.DoError("Aktion Registry: type unknown " + reg[0]);
+        return false;
+    }
+    engine.DoTrace("Aktion Registry: Ende");
+    return result;
+}

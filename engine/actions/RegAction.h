@@ -1,0 +1,28 @@
+#pragma once
+// The registry executors: "reg" deletes keys with their subtrees, deletes values by masks and
+// writes single values, with protected keys spared and optional .reg backups; "regex" exports
+// a key to a .reg file or imports one.
+#include "common/StringList.h"
+
+#include <cstdint>
+#include <string>
+
+class TMagicCleaner;
+
+bool ExecuteRegAction(TMagicCleaner& engine, const std::string& line, TStringList& protectedItems);
+bool ExecuteRegExportAction(TMagicCleaner& engine, const std::string& line,
+                            TStringList& protectedItems);
+
+// The "regex" executor for a caller that needs to know why it answered false: `failure`
+// receives the text of its error without the executor's prefix. Errors of the export or
+// import themselves (a file that cannot be written, a malformed .reg file) are raised.
+bool RunRegExportAction(TMagicCleaner& engine, const std::string& line, std::string* failure);
+
+// The operations of the "reg" executor on the engine's machine. Registry paths for protected
+// items are "<long root name>\<key path>\".
+bool DeleteRegKeyTree(TMagicCleaner& engine, const TStringList& protectedItems, uint32_t root,
+                      std::string path);
+bool DeleteRegValues(TMagicCleaner& engine, uint32_t root, const std::string& keySpec,
+                     const std::string& mask);
+bool SetRegValue(TMagicCleaner& engine, uint32_t root, const std::string& key, std::string name,
+                 const std::string& value, const std::string& kind);
