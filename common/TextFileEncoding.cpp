@@ -7,6 +7,11 @@
 
 namespace {
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
@@ -51,12 +56,10 @@ std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
     case TextFileEncoding::Ansi:
         break;
     }
-    return Utf8ToAnsi(utf8);
+    // ASCII is the same in every ANSI code page; large exports are mostly ASCII.
+    return IsAscii(utf8) ? std::string(utf8) : Utf8ToAnsi(utf8);
 }
 
 bool FitsAnsiCodePage(std::string_view utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return true;
-    return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
+    return IsAscii(utf8) || AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
 }

@@ -27,6 +27,9 @@ std::string TExRegistry::ExportKeyText(bool Remove) {
     text += "\r\n";
     const std::string rootName(RootKeyLongName(fLocalRoot ? fLocalRoot : RootKey()));
     fLastExportKey.clear();
+    // One transaction for the whole walk: every read shares it (instead of one each) and the
+    // file shows the tree as it was at one moment.
+    Registry::Batch snapshot(registry());
     Walk(
         [&](const std::string& keyName, const std::string& valueName, uint32_t dataType,
             const void* data, int32_t DataLen, bool, bool&) {
@@ -45,6 +48,7 @@ std::string TExRegistry::ExportKeyText(bool Remove) {
                                                  static_cast<std::size_t>(DataLen)));
         },
         true, false);
+    snapshot.commit();
     text += "\r\n";
     return text;
 }
