@@ -1,39 +1,12 @@
 #include "editor/PluginTemplates.h"
 
-#include <array>
+#include "authoring/PluginCatalogs.h"
+
 #include <string_view>
 
 namespace {
 
 const std::string SeparatorLine = ";***********************************";
-
-struct CatalogEntry {
-    std::string_view displayText; // as the program's resources hold it, ending in "="
-    int number;
-};
-
-// In the order they are added; the sorted map puts them in alphabetical order.
-constexpr std::array<CatalogEntry, 19> Catalogs{{
-    {"System=", 10000},
-    {"Recycler=", 20000},
-    {"Internet=", 30000},
-    {"Unterhaltung=", 40000},
-    {"Tweak=", 50000},
-    {"Phone Home=", 60000},
-    {"Import=", 70000},
-    {"Tools=", 80000},
-    {"Anwendungen=", 100000},
-    {"Pro Scripte=", 90000},
-    {"Antivirus=", 200000},
-    {"Sicherung=", 200001},
-    {"Bilder/Fotos=", 200002},
-    {"CD/DVD=", 200003},
-    {"Google Chrome=", 200004},
-    {"Filesharing=", 200005},
-    {"Kompression=", 200006},
-    {"Office=", 200007},
-    {"Wiederherstellen=", 200008},
-}};
 
 std::string AsciiUpper(std::string text) {
     for (char& c : text)
@@ -96,6 +69,8 @@ std::vector<std::string> MalwareEntryLines(int number) {
 void InitCatalogMap(TStringList& map) {
     map.Clear();
     map.SetSorted(true);
-    for (const CatalogEntry& catalog : Catalogs)
-        map.Add(AsciiUpper(std::string(catalog.displayText) + std::to_string(catalog.number)));
+    // Each display name is a resource text that ends in "=": "System=" becomes SYSTEM=10000.
+    for (const PluginCatalog& catalog : PluginCatalogs())
+        map.Add(
+            AsciiUpper(std::string(catalog.displayName) + "=" + std::to_string(catalog.number)));
 }

@@ -1,6 +1,7 @@
 #include "cli/commands/Dispatch.h"
 
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/ImportCommand.h"
 #include "cli/commands/MachineCommand.h"
 #include "cli/commands/RegCommand.h"
 #include "cli/commands/RunCommand.h"
@@ -45,6 +46,8 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             return RunVarsCommand(rest, out, err);
         if (command == "run")
             return RunRunCommand(rest, out, err);
+        if (command == "import")
+            return RunImportCommand(rest, out, err);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& e) {
         err << "tralvine-plugin: " << e.what() << "\nTry 'tralvine-plugin --help'.\n";
