@@ -6,6 +6,7 @@
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "system/PRDirectories.h"
+#include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/RunLog.h"
 
 #include <QApplication>
@@ -27,6 +28,10 @@ const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 void TfmPluginEditor::BindEngine() {
     ConnectRunLog(*FMagicCleaner,
                   [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
+    // MagicCleanerDoInternAction: the special functions, logged like every report.
+    ConnectSpecialFunctions(*FMagicCleaner, [this](const std::string& line) {
+        AddToLog(QString::fromStdString(line));
+    });
     TVariablePrompt prompt;
     prompt.AskPath = [this](const std::string& caption, const std::string& root,
                             std::string& folder) { return AskPath(caption, root, folder); };

@@ -6,6 +6,7 @@
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "system/USystemLevel.h"
+#include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/EngineSetup.h"
 #include "testbench/RunLog.h"
 
@@ -91,6 +92,7 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         out << line << '\n' << std::flush;
     };
     ConnectRunLog(engine, sink);
+    ConnectSpecialFunctions(engine, sink);
 
     TTestRunOutcome outcome;
     try {

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "platform/errors/WinError.h"
+#include "platform/machine/BuiltInPrograms.h"
 #include "platform/machine/DelayedRename.h"
 #include "platform/machine/MachineError.h"
 #include "platform/machine/RegistryContent.h"
@@ -163,6 +164,7 @@ void Machine::createStandardFolders() {
             throw EMachineError("cannot create " + folder + ": " + SysErrorMessage(code));
         }
     }
+    InstallBuiltInPrograms(*files_, layout_);
     files_->setToken(fileToken());
 }
 

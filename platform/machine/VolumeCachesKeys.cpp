@@ -1,3 +1,4 @@
+#include "platform/machine/DiskCleanup.h"
 #include "platform/machine/RegistryContent.h"
 #include "platform/machine/RegistryPaths.h"
 
@@ -87,11 +88,54 @@ constexpr const char* k9xCategories[] = {
     "Temporary Files",
 };
 
+// The categories whose files the clean-up program finds by the values of their key, as Windows'
+// data-driven cleaner does: folders ("|" between them, "?:" for every drive), file masks and
+// flags (DiskCleanup.h).
+struct DataDrivenCategory {
+    const char* name;
+    const char* folder;
+    const char* fileList;
+    uint32_t flags;
+};
+
+constexpr uint32_t kTree = kCleanSubfolders | kRemoveEmptyFolders;
+constexpr uint32_t kEverything = kTree | kCleanReadOnly | kCleanSystem | kCleanHidden;
+
+constexpr DataDrivenCategory kDataDriven[] = {
+    {"Active Setup Temp Folders", "%windir%\\msdownld.tmp", "*.tmp", kTree},
+    {"Content Indexer Cleaner", "%SystemDrive%\\catalog.wci", "*.*", kTree},
+    {"Downloaded Program Files", "%windir%\\Downloaded Program Files", "*.inf|*.ocx|*.jar", 0},
+    {"Old ChkDsk Files", "?:\\FOUND.000|?:\\FOUND.001|?:\\FOUND.002|?:\\FOUND.003", "FILE*.CHK",
+     kCleanHidden},
+    {"Previous Installations", "%SystemDrive%\\Windows.old", "*.*", kEverything},
+    {"Service Pack Cleanup", "%windir%\\ServicePackFiles", "*.*", kTree},
+    {"Setup Log Files", "%windir%",
+     "setup*.log|setup*.old|setuplog.txt|winnt32.log|setupact.log|setuperr.log", 0},
+    {"System error memory dump files", "%windir%", "MEMORY.DMP", 0},
+    {"System error minidump files", "%windir%\\Minidump", "*.dmp", 0},
+    {"Temporary Setup Files", "%SystemDrive%\\$WINDOWS.~BT", "*.*", kEverything},
+    {"Thumbnail Cache", "%LOCALAPPDATA%\\Microsoft\\Windows\\Explorer", "thumbcache_*.db", 0},
+    {"Update Cleanup", "%windir%\\SoftwareDistribution\\Download", "*.*", kTree},
+    {"Upgrade Discarded Files", "%SystemDrive%\\$WINDOWS.~Q", "*.*", kEverything},
+    {"Windows Error Reporting Files",
+     "%ProgramData%\\Microsoft\\Windows\\WER\\ReportArchive|"
+     "%ProgramData%\\Microsoft\\Windows\\WER\\ReportQueue",
+     "*.*", kTree},
+    {"Windows Upgrade Log Files", "%windir%\\Panther", "*.log|*.etl|*.xml", kCleanSubfolders},
+};
+
 template <std::size_t N> void WriteCategories(RegistryWriter& w, const char* const (&names)[N]) {
     for (const char* name : names) {
         RegKey category =
             w.key(HKEY_LOCAL_MACHINE, std::string(regpath::kVolumeCaches) + "\\" + name);
         w.dword(category, "StateFlags", 0);
+        for (const DataDrivenCategory& data : kDataDriven) {
+            if (std::string_view(data.name) != name)
+                continue;
+            w.expandSz(category, kCleanupFolderValue, data.folder);
+            w.sz(category, kCleanupFileListValue, data.fileList);
+            w.dword(category, kCleanupFlagsValue, data.flags);
+        }
     }
 }
 

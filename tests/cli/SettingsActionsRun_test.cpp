@@ -1,5 +1,6 @@
-// tralvine-plugin run with INI lines on fresh machines: the printed lines and the files
-// afterwards; the same plug-in simulated leaves every byte of the drive as it was.
+// tralvine-plugin run with INI lines, browser tweaks and special functions on fresh machines:
+// the printed lines and the files afterwards; the same plug-in simulated leaves every byte of
+// the drive and every registry value as it was.
 #include "platform/machine/Machine.h"
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/TempFolder.h"
@@ -7,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -26,7 +29,7 @@ protected:
     void SetUp() override {
         temp_ = std::make_unique<test_support::TempFolder>("tralvine-settings");
         scratch = temp_->path();
-        auto machine = platform::Machine::open(scratch / "machine");
+        auto machine = platform::Machine::open(scratch / "machine", {.elevated = true});
         appData = machine->expandEnvironmentStrings("%APPDATA%");
     }
 
@@ -54,6 +57,27 @@ protected:
                 files[entry.path().string()] = text.str();
             }
         return files;
+    }
+
+    // Every key and value of the registry, one text per value.
+    std::set<std::string> registryValues() {
+        auto machine = platform::Machine::open(scratch / "machine");
+        std::set<std::string> values;
+        std::function<void(const platform::RegKey&)> walk = [&](const platform::RegKey& key) {
+            platform::RegValue value;
+            for (uint32_t i = 0; key.enumValue(i, value) == platform::ERROR_SUCCESS; ++i)
+                values.insert(key.path() + "|" + value.name + "|" + std::to_string(value.type) +
+                              "|" + value.data);
+            std::string name;
+            for (uint32_t i = 0; key.enumKey(i, name) == platform::ERROR_SUCCESS; ++i) {
+                platform::RegKey sub;
+                if (key.openKey(name, platform::KEY_READ, sub) == platform::ERROR_SUCCESS)
+                    walk(sub);
+            }
+        };
+        for (uint32_t root : {platform::HKEY_LOCAL_MACHINE, platform::HKEY_USERS})
+            walk(machine->registry().root(root));
+        return values;
     }
 
     int run(const std::string& pluginText, std::vector<std::string> options, Lines& lines) {
@@ -118,6 +142,35 @@ TEST_F(SettingsActionsRun, BrowserTweaksRealAndSimulated) {
     EXPECT_EQ(content(base + "Local State.tmp"), hidden);
     EXPECT_EQ(content(base + "Default\\Preferences"),
               R"({"search":{},"alternate_error_pages":{"enabled":"false"}})");
+}
+
+TEST_F(SettingsActionsRun, SpecialFunctionCleansExactlyItsCategory) {
+    auto machine = platform::Machine::open(scratch / "machine");
+    const std::string explorer =
+        machine->expandEnvironmentStrings("%LOCALAPPDATA%\\Microsoft\\Windows\\Explorer\\");
+    const std::string windows = machine->windowsDirectory();
+    machine.reset();
+    for (const std::string& file : {explorer + "thumbcache_32.db", explorer + "thumbcache_256.db",
+                                    explorer + "iconcache_32.db", windows + "\\setupact.log"})
+        put(file, "x");
+    const char* plugin = "[1]\nName=Miniaturbilder\nAction1=intern|SAGE_11\n";
+    const auto files = driveFiles();
+    const auto values = registryValues();
+
+    Lines lines;
+    EXPECT_EQ(run(plugin, {}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Spezialfunktion Miniaturbilder - Bereite vor ..."));
+    EXPECT_TRUE(Has(lines, "Miniaturbilder Bereinigung (Simulation) beendet ..."));
+    EXPECT_TRUE(driveFiles() == files);
+    EXPECT_TRUE(registryValues() == values);
+
+    EXPECT_EQ(run(plugin, {"--real"}, lines), 0);
+    EXPECT_TRUE(Has(lines, "Vorbereitung erfolgreich, starte Bereinigung..."));
+    EXPECT_TRUE(Has(lines, "Bereinigung Miniaturbilder beendet ..."));
+    auto expected = files;
+    for (const char* name : {"thumbcache_32.db", "thumbcache_256.db"})
+        expected.erase(hostPath(explorer + name));
+    EXPECT_TRUE(driveFiles() == expected);
 }
 
 } // namespace
