@@ -173,4 +173,15 @@ TEST_F(EditorRun, ASecondRunCannotStartWhileOneIsGoingOn) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(EditorRun, SpecialFunctionsAnswerInTheLog) {
+    window->cbSimulieren->setChecked(true);
+    run({"[1]", "Name=Bilder", "Action1=intern|SAGE_11", "Action2=intern|SAGE_99"});
+    const QStringList log = LogLines(*window);
+    const qsizetype prepared = log.indexOf("Spezialfunktion Miniaturbilder - Bereite vor ...");
+    ASSERT_GE(prepared, 0);
+    EXPECT_EQ(log.value(prepared + 1), "Miniaturbilder Bereinigung (Simulation) beendet ...");
+    EXPECT_TRUE(log.contains("Fehler: Spezialfunktion nicht definiert ..."));
+    EXPECT_EQ(log.last(), "ENDE");
+}
+
 } // namespace
