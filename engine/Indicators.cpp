@@ -2,6 +2,7 @@
 // holds when one alternative holds, the list when every line holds. An alternative tests a
 // registry key or value, the Windows version, or the existence of a file or folder.
 #include "common/Text.h"
+#include "engine/OsIndicatorNames.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/registry/RegValueData.h"
 #include "system/QZBaseUtils.h"
@@ -12,30 +13,6 @@
 #include <string_view>
 
 namespace {
-
-struct OsIndicatorName {
-    std::string_view name;
-    TOsEnum os;
-};
-
-// Each name stands for exactly one level; several versions are written as alternatives.
-constexpr std::array<OsIndicatorName, 15> OsIndicatorNames{{
-    {"OSW95", osWin95},
-    {"OSW98", osWin98},
-    {"OSW98SE", osWin98se},
-    {"OSWME", osWinME},
-    {"OSWNT", osWinNt4},
-    {"OSW2K", osWin2k},
-    {"OSWXP", osWinXP},
-    {"OS2003", osWin2003},
-    {"OSVISTA", osWinVista},
-    {"OSW7", osWin7},
-    {"OSW8", osWin8},
-    {"OSW81", osWin81},
-    {"OSW2012", osWin2012},
-    {"OSW2012R2", osWin2012r2},
-    {"OSW10", osWin10},
-}};
 
 std::optional<TOsEnum> OsOfIndicatorName(std::string_view upperName) {
     for (const auto& entry : OsIndicatorNames)
@@ -83,6 +60,25 @@ bool ValueExists(const platform::RegKey& key, const std::string& name) {
 }
 
 } // namespace
+
+// Each name stands for exactly one level; several versions are written as alternatives.
+const std::array<OsIndicatorName, 15> OsIndicatorNames{{
+    {"OSW95", osWin95},
+    {"OSW98", osWin98},
+    {"OSW98SE", osWin98se},
+    {"OSWME", osWinME},
+    {"OSWNT", osWinNt4},
+    {"OSW2K", osWin2k},
+    {"OSWXP", osWinXP},
+    {"OS2003", osWin2003},
+    {"OSVISTA", osWinVista},
+    {"OSW7", osWin7},
+    {"OSW8", osWin8},
+    {"OSW81", osWin81},
+    {"OSW2012", osWin2012},
+    {"OSW2012R2", osWin2012r2},
+    {"OSW10", osWin10},
+}};
 
 bool TMagicCleaner::CheckIndicators(const TStringList& list) {
     DoTrace("Indicator: START");

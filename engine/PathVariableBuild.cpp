@@ -2,6 +2,7 @@
 // folders, a few registry look-ups (Windows Mail, Outlook Express, Opera) and the engine's own
 // folder.
 #include "common/Text.h"
+#include "engine/GlobalVariableNames.h"
 #include "engine/PathVariables.h"
 #include "platform/errors/WinError.h"
 #include "platform/registry/RegValueData.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -270,4 +272,23 @@ void TPathVariables::BuildGlobalVars() {
 
     list.Sort();
     list.EndUpdate();
+}
+
+const std::vector<std::string_view>& KnownGlobalVariableNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all = {
+            "%SYSTEMROOT%",     "%USERNAME%", "%CHROME%",       "%FIREFOX%",    "%WINMAIL%",
+            "%OUTLOOKEXPRESS%", "%USERDEF%",  "%OPERAEXE%",     "%OWN%",        "%TEMP%",
+            "%WINTEMP%",        "%OPERA6%",   "%OPERADOMAIN6%", "%OPERACACHE%", "%OPERADB%",
+        };
+        for (const auto& table : {std::span<const KnownFolderVariable>(KnownFolderVariablesFirst),
+                                  std::span<const KnownFolderVariable>(KnownFolderVariablesX64),
+                                  std::span<const KnownFolderVariable>(KnownFolderVariablesLast)})
+            for (const KnownFolderVariable& entry : table)
+                all.push_back(entry.variable);
+        for (const SpecialFolderVariable& entry : SpecialFolderVariables)
+            all.push_back(entry.variable);
+        return all;
+    }();
+    return names;
 }

@@ -34,11 +34,15 @@ std::string ErrorText(int code) {
     return reinterpret_cast<const char*>(buffer);
 }
 
+pcre2_code* CompileRaw(std::string_view pattern, int& errorCode, PCRE2_SIZE& errorOffset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                         kCompileOptions, &errorCode, &errorOffset, nullptr);
+}
+
 Code Compile(const std::string& pattern, std::string& error) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     kCompileOptions, &errorCode, &errorOffset, nullptr);
+    pcre2_code* code = CompileRaw(pattern, errorCode, errorOffset);
     if (!code) {
         error = ErrorText(errorCode) + " at offset " + std::to_string(errorOffset) + " in \"" +
                 pattern + "\"";
@@ -67,6 +71,16 @@ bool CanBeCombined(const std::string& pattern) {
 }
 
 } // namespace
+
+std::optional<ProtectedPatternError> CheckProtectedPattern(std::string_view pattern) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    if (pcre2_code* code = CompileRaw(pattern, errorCode, errorOffset)) {
+        pcre2_code_free(code);
+        return std::nullopt;
+    }
+    return ProtectedPatternError{ErrorText(errorCode), errorOffset};
+}
 
 class TProtectedItems::CompiledList {
 public:

@@ -29,6 +29,15 @@ std::optional<std::string> ConvertProtectLine(std::string_view line);
 // holds the expressions before it). True when every line converted; an empty list is true.
 bool ConvertProtectList(TStringList& list);
 
+// Why a protected-item expression does not compile: the regular-expression library's message
+// and the byte offset in the expression where it stopped.
+struct ProtectedPatternError {
+    std::string message;
+    std::size_t offset = 0;
+};
+// Compiles the expression as the protection test does; nothing when it is valid.
+std::optional<ProtectedPatternError> CheckProtectedPattern(std::string_view pattern);
+
 // An expression of the list that is no valid regular expression; raised to the executor that
 // asked, with the library's message.
 class EProtectedItemPattern : public ETralvineException {

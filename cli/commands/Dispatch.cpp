@@ -2,6 +2,7 @@
 
 #include "cli/commands/CommandLine.h"
 #include "cli/commands/ImportCommand.h"
+#include "cli/commands/LintCommand.h"
 #include "cli/commands/MachineCommand.h"
 #include "cli/commands/RegCommand.h"
 #include "cli/commands/RunCommand.h"
@@ -48,6 +49,8 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             return RunRunCommand(rest, out, err);
         if (command == "import")
             return RunImportCommand(rest, out, err);
+        if (command == "lint")
+            return RunLintCommand(rest, out, err);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& e) {
         err << "tralvine-plugin: " << e.what() << "\nTry 'tralvine-plugin --help'.\n";

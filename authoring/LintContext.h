@@ -1,0 +1,96 @@
+#pragma once
+// What every check of the linter works with: the engine's reading of one plug-in section, the
+// place findings go to, and the options of the run. Internal to the linter.
+#include "authoring/LintMessage.h"
+#include "authoring/PluginLinter.h"
+#include "authoring/PluginSource.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace authoring {
+
+// Collects findings with their positions; columns count characters of the line.
+class LintSink {
+public:
+    LintSink(const PluginSource& source, std::string file, LintMessages& out)
+        : source_(source), file_(std::move(file)), out_(out) {}
+
+    // A finding at byte `offset` of the line's text, covering `length` bytes (0: to the end).
+    void report(const SourceLine& line, std::size_t offset, std::size_t length, Severity severity,
+                std::string_view id, std::string message);
+    // The same at the start of a value's text, for a finding about the whole value.
+    void reportValue(const SourceLine& line, Severity severity, std::string_view id,
+                     std::string message) {
+        report(line, line.valueOffset, line.text.size() - line.valueOffset, severity, id,
+               std::move(message));
+    }
+    void reportKey(const SourceLine& line, Severity severity, std::string_view id,
+                   std::string message) {
+        report(line, line.keyOffset, line.key.size(), severity, id, std::move(message));
+    }
+
+    const PluginSource& source() const { return source_; }
+
+private:
+    const PluginSource& source_;
+    std::string file_;
+    LintMessages& out_;
+};
+
+// The numbered key families of a plug-in section, in the order the engine reads them.
+inline constexpr std::string_view KeyFamilies[] = {"Var",    "Indicator",  "AntiIndicator",
+                                                   "Action", "AntiAction", "Protect"};
+
+// One section as the engine reads it: first key of a name wins (ignoring case), families up to
+// their first gap.
+class SectionView {
+public:
+    SectionView(const PluginSource& source, const SourceSection& section);
+
+    const SourceSection& section() const { return section_; }
+    const std::vector<const SourceLine*>& entries() const { return entries_; }
+    // The line the engine reads for a key, or null.
+    const SourceLine* find(std::string_view key) const;
+    // "Action1", "Action2", ... up to the first missing number.
+    std::vector<const SourceLine*> family(std::string_view name) const;
+    // The value of a key as ReadBool reads it.
+    bool readBool(std::string_view key) const;
+
+private:
+    const SourceSection& section_;
+    std::vector<const SourceLine*> entries_;
+    std::map<std::string, const SourceLine*> firstByKey_; // lower-cased key
+};
+
+// One field of a line split as the engine splits it (SplitText with trimming), with the byte
+// offset of its trimmed text in the split string.
+struct Field {
+    std::string text;
+    std::size_t offset = 0;
+};
+// `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
+std::vector<Field> SplitFields(std::string_view text, std::string_view delimiter);
+
+// A name or value as the messages quote it: „text“.
+inline std::string Quoted(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
+
+// The closest of `candidates` to `word` (ignoring case) within a small edit distance, or empty.
+std::string ClosestName(std::string_view word, const std::vector<std::string_view>& candidates);
+
+// The checks, one group per file.
+void CheckStructure(const PluginSource& source, LintSink& sink);
+void CheckEncoding(const PluginSource& source, LintSink& sink);
+void CheckSectionKeys(const SectionView& view, LintSink& sink);
+void CheckActionLines(const SectionView& view, LintSink& sink);
+void CheckIndicatorLines(const SectionView& view, LintSink& sink);
+void CheckVariables(const SectionView& view, LintSink& sink, const LintOptions& options);
+void CheckProtectedItems(const SectionView& view, LintSink& sink);
+void CheckMetadata(const SectionView& view, LintSink& sink);
+void CheckSafety(const SectionView& view, LintSink& sink);
+
+} // namespace authoring

@@ -1,0 +1,130 @@
+#include "authoring/LintFix.h"
+
+#include "authoring/LintContext.h"
+#include "authoring/PluginKeys.h"
+#include "common/Text.h"
+
+#include <map>
+#include <optional>
+
+namespace authoring {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Families whose values the engine splits into trimmed fields, and fixed keys it trims.
+bool TrailingBlanksIgnored(std::string_view key, std::string_view value) {
+    const KeyName name = ClassifyKey(key);
+    if (name.kind == KeyKind::Fixed)
+        return SameTextAscii(key, "Name") || SameTextAscii(key, "Katalog") ||
+               SameTextAscii(key, "Parent") || SameTextAscii(key, "ID");
+    if (name.kind != KeyKind::Numbered || name.family == "Var")
+        return false;
+    // Internal actions read their number from the unsplit line.
+    return !StartsTextAscii("intern", TrimLeft(value));
+}
+
+// The raw line (code-page bytes) with the fixes that keep its reading. Blanks around the first
+// "=" go (the reader drops them); trailing blanks go where the fields are trimmed, unless they
+// decide a field count ("a|b| ") or keep enclosing quotes from being removed.
+std::string TidyEntry(std::string_view raw, const SourceLine& line) {
+    const std::size_t eq = raw.find('=');
+    std::size_t keyEnd = eq;
+    while (keyEnd > 0 && IsBlank(raw[keyEnd - 1]))
+        --keyEnd;
+    if (keyEnd == 0)
+        return std::string(raw); // "=" first: the reader keeps every blank
+    std::size_t valueBegin = eq + 1;
+    while (valueBegin < raw.size() && IsBlank(raw[valueBegin]))
+        ++valueBegin;
+    std::string_view value = raw.substr(valueBegin);
+    if (TrailingBlanksIgnored(line.key, line.value)) {
+        std::string_view trimmed = value;
+        while (!trimmed.empty() && IsBlank(trimmed.back()))
+            trimmed.remove_suffix(1);
+        const std::string lowered = LowerCaseAscii(trimmed);
+        const bool decidesCount = lowered.ends_with("|") || lowered.ends_with("+or+");
+        const bool keepsQuotes =
+            !trimmed.empty() && (trimmed.back() == '"' || trimmed.back() == '\'');
+        if (!decidesCount && !keepsQuotes)
+            value = trimmed;
+    }
+    return std::string(raw.substr(0, keyEnd)) + "=" + std::string(value);
+}
+
+} // namespace
+
+FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
+    const PluginSource source = ReadPluginSource(ansiBytes);
+    const std::vector<std::string_view> raw = SplitPhysicalLines(ansiBytes);
+    const std::size_t firstLf = ansiBytes.find('\n');
+    const std::string lineEnd =
+        firstLf != std::string_view::npos && firstLf > 0 && ansiBytes[firstLf - 1] == '\r' ? "\r\n"
+                                                                                           : "\n";
+    const bool finalLineEnd = !ansiBytes.empty() && ansiBytes.back() == '\n';
+
+    FixResult result;
+    std::vector<std::optional<std::string>> out(raw.begin(), raw.end());
+    for (std::size_t i = 0; i < source.lines.size(); ++i) {
+        const SourceLine& line = source.lines[i];
+        if (line.kind == LineKind::NoEquals && Trim(line.text).empty()) {
+            out[i] = std::string(); // blanks only: the reader drops the line anyway
+        } else if (line.kind == LineKind::Entry && source.sections[line.section].duplicateOf < 0) {
+            out[i] = TidyEntry(raw[i], line);
+        }
+        if (out[i] != std::string(raw[i]))
+            ++result.changedLines;
+    }
+    for (const SourceSection& section : source.sections) {
+        if (section.duplicateOf >= 0)
+            continue;
+        const SectionView view(source, section);
+        std::map<std::string_view, std::map<int, int>> families; // family -> number -> line
+        for (const int index : section.lines) {
+            const SourceLine& line = source.lines[index];
+            const SourceLine* first = view.find(line.key);
+            if (first != &line) {
+                if (first->value == line.value) {
+                    out[index].reset();
+                    ++result.removedLines;
+                }
+                continue;
+            }
+            const KeyName name = ClassifyKey(line.key);
+            if (name.kind == KeyKind::Numbered)
+                families[name.family].emplace(name.number, index);
+        }
+        if (!options.renumber)
+            continue;
+        for (const auto& [family, numbers] : families) {
+            // Lines refer to plug-in variables by number ("%3%"): renumbering them would
+            // change what those lines say.
+            if (family == "Var")
+                continue;
+            int next = 1;
+            for (const auto& [number, index] : numbers) {
+                if (number != next) {
+                    const SourceLine& line = source.lines[index];
+                    const std::string& text = *out[index];
+                    out[index] =
+                        std::string(family) + std::to_string(next) + text.substr(line.key.size());
+                    ++result.renamedKeys;
+                }
+                ++next;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!out[i])
+            continue;
+        result.bytes += *out[i];
+        if (i + 1 < out.size() || finalLineEnd)
+            result.bytes += lineEnd;
+    }
+    return result;
+}
+
+} // namespace authoring

@@ -1,0 +1,27 @@
+#pragma once
+// The linter's safe fixes. `FixPlugin` changes only what cannot alter the engine's reading of
+// the file: blanks around "=", trailing blanks where the engine trims the fields anyway, lines
+// of blanks only, and exact duplicates of a key the engine reads once. With `renumber` it also
+// closes the gaps of numbered families ("Action1, Action2, Action4" becomes 1, 2, 3), which
+// makes the engine read lines it ignored before: the author asks for that explicitly. "Var"
+// keys are never renumbered, because lines refer to them by number.
+#include <string>
+#include <string_view>
+
+namespace authoring {
+
+struct FixOptions {
+    bool renumber = false;
+};
+
+struct FixResult {
+    std::string bytes; // the fixed file, in the same code page and line ends
+    int changedLines = 0;
+    int removedLines = 0;
+    int renamedKeys = 0;
+    bool changed() const { return changedLines + removedLines + renamedKeys > 0; }
+};
+
+FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options = {});
+
+} // namespace authoring

@@ -1,0 +1,122 @@
+// Checks of a plug-in's description: name and ID, the catalog it belongs to, its switches, and
+// lines that need administrator rights without "AdminRequired".
+#include "authoring/PluginCatalogs.h"
+#include "authoring/LintContext.h"
+#include "common/Text.h"
+#include "engine/UMagicCleaner.h"
+#include "system/QZBaseUtils.h"
+
+namespace authoring {
+
+namespace {
+
+// Catalogs that users create take whole numbers above this one.
+constexpr int UserCatalogsAbove = 300000;
+
+bool IsGuid(std::string_view text) {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, 36);
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : HexDigitValue(text[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool IsKnownCatalog(int number) {
+    for (const PluginCatalog& catalog : PluginCatalogs())
+        if (catalog.number == number)
+            return true;
+    return number > UserCatalogsAbove;
+}
+
+void CheckBoolean(const SectionView& view, std::string_view key, LintSink& sink) {
+    const SourceLine* line = view.find(key);
+    if (!line)
+        return;
+    const std::string value = UpperCaseAscii(line->value);
+    if (!TryStrToInt(value) && value != "TRUE" && value != "FALSE")
+        sink.reportValue(*line, Severity::Warning, "meta-bool",
+                         Quoted(line->value) + " ist kein Wahrheitswert; die Engine nimmt „0“. "
+                                               "1 oder 0 schreiben");
+}
+
+// The reason a line needs administrator rights, or empty.
+std::string AdminReason(const SourceLine& line) {
+    const std::vector<Field> fields = SplitFields(line.value, "|");
+    if (fields.empty())
+        return {};
+    switch (TMagicCleaner::ActionTypeOf(fields[0].text)) {
+    case atReg: {
+        if (fields.size() < 3)
+            return {};
+        const uint32_t root = RootKeyFromName(fields[2].text);
+        if (root != UnknownRootKey && RootKeyName(root) != "HKEY_CURRENT_USER")
+            return "Registry außerhalb von HKEY_CURRENT_USER";
+        return {};
+    }
+    case atServ:
+        return "Dienste";
+    case atLSP:
+        return "Winsock-LSP";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void CheckMetadata(const SectionView& view, LintSink& sink) {
+    const SourceLine& header = sink.source().lines[view.section().headerLine];
+    const SourceLine* name = view.find("Name");
+    if (!name || Trim(name->value).empty())
+        sink.report(header, 0, 0, Severity::Warning, "meta-name-missing",
+                    "Schlüssel „Name“ fehlt oder ist leer; das Plug-in heißt dann „Unbenannt“");
+    const SourceLine* uid = view.find("UID");
+    const SourceLine* id = view.find("ID");
+    const std::string idText = id ? Trim(id->value) : std::string();
+    if (!id || idText.empty()) {
+        sink.report(uid ? *uid : header, 0, 0, Severity::Warning, "meta-id-missing",
+                    "Schlüssel „ID“ fehlt oder ist leer; eine neue GUID eintragen (und „UID=“ "
+                    "dazu, damit die Engine sie liest)");
+    } else {
+        if (!IsGuid(idText))
+            sink.reportValue(*id, Severity::Error, "meta-id-not-guid",
+                             "ID " + Quoted(idText) +
+                                 " ist keine GUID; eine neue GUID im Format "
+                                 "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} "
+                                 "eintragen");
+        if (!uid)
+            sink.reportKey(*id, Severity::Warning, "meta-id-without-uid",
+                           "Ohne Schlüssel „UID“ liest die Engine die ID nicht (Format 5); "
+                           "„UID=“ ergänzen");
+    }
+    if (const SourceLine* parent = view.find("Parent")) {
+        const std::string text = Trim(parent->value);
+        const std::optional<int32_t> number = TryStrToInt(text);
+        if (!text.empty() && (!number || !IsKnownCatalog(*number)))
+            sink.reportValue(*parent, Severity::Warning, "meta-parent",
+                             "Parent " + Quoted(text) +
+                                 " ist weder ein Katalog des Hosts (10000 System … 200008 "
+                                 "Wiederherstellen) noch eine eigene Nummer über 300000");
+    }
+    CheckBoolean(view, "PatternMatching", sink);
+    CheckBoolean(view, "AdminRequired", sink);
+    if (!view.readBool("AdminRequired")) {
+        for (const std::string_view family : {"Action", "AntiAction"}) {
+            for (const SourceLine* line : view.family(family)) {
+                const std::string reason = AdminReason(*line);
+                if (!reason.empty())
+                    sink.reportValue(*line, Severity::Warning, "meta-admin-required",
+                                     reason + " brauchen Administratorrechte; ohne "
+                                              "„AdminRequired=1“ schlägt die Zeile ohne "
+                                              "Rechte fehl");
+            }
+        }
+    }
+}
+
+} // namespace authoring

@@ -1,0 +1,98 @@
+#include "authoring/PluginLinter.h"
+
+#include "authoring/LintContext.h"
+#include "common/Text.h"
+
+#include <algorithm>
+
+namespace authoring {
+
+namespace {
+
+LintMessages LintSource(const PluginSource& source, const std::string& fileName,
+                        const LintOptions& options) {
+    LintMessages messages;
+    LintSink sink(source, fileName, messages);
+    CheckEncoding(source, sink);
+    CheckStructure(source, sink);
+    for (const SourceSection& section : source.sections) {
+        if (section.duplicateOf >= 0)
+            continue; // not read; reported as a duplicate
+        const SectionView view(source, section);
+        CheckSectionKeys(view, sink);
+        CheckMetadata(view, sink);
+        CheckVariables(view, sink, options);
+        CheckIndicatorLines(view, sink);
+        CheckActionLines(view, sink);
+        CheckProtectedItems(view, sink);
+        CheckSafety(view, sink);
+    }
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const LintMessage& a, const LintMessage& b) {
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    return messages;
+}
+
+} // namespace
+
+LintMessages LintPluginBytes(std::string_view ansiBytes, const std::string& fileName,
+                             const LintOptions& options) {
+    return LintSource(ReadPluginSource(ansiBytes), fileName, options);
+}
+
+LintMessages LintPluginText(std::string_view utf8Text, const std::string& fileName,
+                            const LintOptions& options) {
+    return LintSource(ReadPluginSourceText(utf8Text), fileName, options);
+}
+
+void LintRun::addBytes(std::string_view ansiBytes, const std::string& fileName) {
+    files_.push_back(fileName);
+    const PluginSource source = ReadPluginSource(ansiBytes);
+    LintMessages found = LintSource(source, fileName, options_);
+    messages_.insert(messages_.end(), found.begin(), found.end());
+    // The IDs this file gives its plug-ins, for the check across files.
+    LintMessages positions;
+    LintSink sink(source, fileName, positions);
+    for (const SourceSection& section : source.sections) {
+        if (section.duplicateOf >= 0)
+            continue;
+        const SectionView view(source, section);
+        const SourceLine* id = view.find("ID");
+        if (!id || Trim(id->value).empty())
+            continue;
+        sink.reportValue(*id, Severity::Error, "", "");
+        ids_.push_back({AnsiLowerCase(Trim(id->value)), positions.back()});
+    }
+}
+
+LintMessages LintRun::finish() {
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (ids_[j].id != ids_[i].id)
+                continue;
+            LintMessage m = ids_[i].where;
+            m.id = "meta-id-duplicate";
+            m.message = "Dieselbe ID steht schon in " + ids_[j].where.file + ":" +
+                        std::to_string(ids_[j].where.line) +
+                        "; der Host hält beide für ein Plug-in. Eine neue GUID eintragen";
+            messages_.push_back(std::move(m));
+            break;
+        }
+    }
+    // Files stay in the order they were added.
+    auto fileIndex = [&](const std::string& file) {
+        return std::find(files_.begin(), files_.end(), file) - files_.begin();
+    };
+    std::stable_sort(messages_.begin(), messages_.end(),
+                     [&](const LintMessage& a, const LintMessage& b) {
+                         const auto fa = fileIndex(a.file);
+                         const auto fb = fileIndex(b.file);
+                         if (fa != fb)
+                             return fa < fb;
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    return std::move(messages_);
+}
+
+} // namespace authoring

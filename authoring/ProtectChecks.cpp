@@ -1,0 +1,113 @@
+// Checks of protected items ("Protect…"): wildcard lines that do not convert (and so stop the
+// whole run), regular expressions that do not compile, and wildcard lines the host reads
+// differently from our engine.
+#include "authoring/LintContext.h"
+#include "common/Text.h"
+#include "engine/ProtectedItems.h"
+
+namespace authoring {
+
+namespace {
+
+constexpr std::string_view RunStops = "; die Engine bricht den ganzen Lauf ab („Geschütztes "
+                                      "Element Fehler“)";
+
+void CheckPattern(const SourceLine& line, LintSink& sink) {
+    const std::optional<ProtectedPatternError> error = CheckProtectedPattern(line.value);
+    if (!error)
+        return;
+    sink.report(line, line.valueOffset + error->offset, 1, Severity::Error, "protect-regex",
+                "Ungültiger regulärer Ausdruck: " + error->message + " (an Stelle " +
+                    std::to_string(error->offset) +
+                    "); die Prüfung bricht jede Aktion ab, die ein geschütztes Element fragt");
+}
+
+// Why a wildcard line does not convert, at the field that is wrong.
+void ExplainFailure(const SourceLine& line, const std::vector<Field>& fields, LintSink& sink) {
+    auto at = [&](const Field& f, std::string_view id, std::string text) {
+        sink.report(line, line.valueOffset + f.offset, f.text.size(), Severity::Error, id,
+                    std::move(text) + std::string(RunStops));
+    };
+    if (fields.size() < 2 || fields.size() > 3) {
+        sink.reportValue(line, Severity::Error, "protect-field-count",
+                         "Geschütztes Element braucht 2 oder 3 Felder (Art|Pfad oder "
+                         "Art|Ordner|Masken), hier " +
+                             std::to_string(fields.size()) + std::string(RunStops));
+        return;
+    }
+    const std::string kind = AnsiLowerCase(fields[0].text);
+    if (!kind.starts_with("path") && !kind.starts_with("file") && !kind.starts_with("reg")) {
+        at(fields[0], "protect-kind",
+           "Art " + Quoted(fields[0].text) + " unbekannt; erlaubt sind path, file und reg");
+        return;
+    }
+    if (fields.size() == 3)
+        at(fields[2], "protect-no-masks",
+           "Bei path und reg mit drei Feldern fehlen die Masken im dritten Feld (z. B. „*.log“)");
+    else
+        sink.reportValue(line, Severity::Error, "protect-invalid",
+                         "Geschütztes Element lässt sich nicht umwandeln" + std::string(RunStops));
+}
+
+void CheckHostDifferences(const SourceLine& line, const std::vector<Field>& fields,
+                          LintSink& sink) {
+    auto at = [&](std::size_t offset, std::size_t length, std::string_view id, std::string text) {
+        sink.report(line, line.valueOffset + offset, length, Severity::Warning, id,
+                    std::move(text));
+    };
+    // Masks: the name part of a two-field spec, or each mask of a three-field line.
+    std::vector<Field> masks;
+    if (fields.size() == 2) {
+        const std::size_t cut = fields[1].text.rfind('\\');
+        if (cut != std::string::npos)
+            masks.push_back({fields[1].text.substr(cut + 1), fields[1].offset + cut + 1});
+    } else if (fields.size() == 3) {
+        for (const Field& mask : SplitFields(fields[2].text, ";"))
+            masks.push_back({mask.text, fields[2].offset + mask.offset});
+    }
+    for (const Field& mask : masks)
+        if (mask.text.starts_with('?'))
+            at(mask.offset, 1, "host-protect-question",
+               "Im Host passt ein „?“ am Anfang einer Maske hinter einem Ordner nie (es verlangt "
+               "den Anfang des ganzen Pfads); unsere Engine nimmt es als beliebiges Zeichen. "
+               "„*“ oder den Namen ausschreiben");
+    for (std::size_t f = 1; f < fields.size(); ++f) {
+        const std::size_t special = fields[f].text.find_first_of("+^${}");
+        if (special != std::string::npos)
+            at(fields[f].offset + special, 1, "host-protect-regex-chars",
+               "Der Host nimmt " + Quoted(fields[f].text.substr(special, 1)) +
+                   " im Platzhalter-Muster als Zeichen eines regulären Ausdrucks und schützt den "
+                   "Pfad nicht; unsere Engine nimmt es wörtlich");
+    }
+    const std::size_t percent = line.value.find('%');
+    if (percent != std::string::npos && line.value.find('%', percent + 1) != std::string::npos)
+        at(percent, 0, "host-protect-variable-backslashes",
+           "Der Host verdoppelt die „\\“ eines eingesetzten Variablenwerts, das Element schützt "
+           "dort nichts; unsere Engine setzt den Wert passend ein. Im Host den Pfad "
+           "ausschreiben oder PatternMatching verwenden");
+}
+
+} // namespace
+
+void CheckProtectedItems(const SectionView& view, LintSink& sink) {
+    const bool patternMatching = view.readBool("PatternMatching");
+    for (const SourceLine* line : view.family("Protect")) {
+        if (patternMatching) {
+            CheckPattern(*line, sink);
+            continue;
+        }
+        const std::vector<Field> fields = SplitFields(line->value, "|");
+        const std::optional<std::string> expression = ConvertProtectLine(line->value);
+        if (!expression) {
+            ExplainFailure(*line, fields, sink);
+            continue;
+        }
+        if (const std::optional<ProtectedPatternError> error = CheckProtectedPattern(*expression))
+            sink.reportValue(*line, Severity::Error, "protect-regex",
+                             "Das Muster ergibt keinen gültigen regulären Ausdruck: " +
+                                 error->message + "; ein Sonderzeichen entfernen");
+        CheckHostDifferences(*line, fields, sink);
+    }
+}
+
+} // namespace authoring

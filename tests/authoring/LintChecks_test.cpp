@@ -1,0 +1,253 @@
+// Each check of the linter on a small plug-in: the faulty fixture gives the check's finding at
+// its line and column, the clean counterpart gives no finding at all.
+#include "authoring/PluginLinter.h"
+#include "common/CodePage.h"
+#include "tests/authoring/support/PluginBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using authoring::LintMessages;
+using authoring::Severity;
+
+// A clean plug-in head (lines 1 to 4); the body starts on line 5.
+std::string P(const std::string& body) {
+    return "[1]\nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n" + body + "\n";
+}
+
+std::string Bytes(const std::string& text) {
+    return lint_testing::PluginBytes(text);
+}
+
+struct CheckCase {
+    const char* id;
+    Severity severity;
+    int line;
+    int column;
+    std::string faulty; // file bytes
+    std::string clean;
+};
+
+std::string Describe(const LintMessages& messages) {
+    std::string text;
+    for (const auto& m : messages)
+        text += std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.id + " " +
+                m.message + "\n";
+    return text;
+}
+
+const std::vector<CheckCase>& Cases() {
+    static const std::vector<CheckCase> cases = {
+        // Structure
+        {"outside-section", Severity::Error, 1, 1, Bytes("Name=x\n" + P("")), Bytes(P(""))},
+        {"header-blanks", Severity::Error, 1, 1,
+         Bytes("[1] \nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"), Bytes(P(""))},
+        {"line-without-equals", Severity::Warning, 5, 1,
+         Bytes(P("Action1 file|delete|C:\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"duplicate-section", Severity::Error, 5, 1,
+         Bytes(P("[1]\nName=B\nUID=\nID={7F9619FF-8B86-D011-B42D-00C04FC964FF}")),
+         Bytes(P("[2]\nName=B\nUID=\nID={7F9619FF-8B86-D011-B42D-00C04FC964FF}"))},
+        {"duplicate-key", Severity::Error, 6, 1,
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction1=file|delete|C:\\b\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction2=file|delete|C:\\b\\*.t|-"))},
+        {"duplicate-key-identical", Severity::Warning, 6, 1,
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\naction1=file|delete|C:\\a\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-"))},
+        {"unknown-key", Severity::Error, 5, 1, Bytes(P("Acton1=file|delete|C:\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"key-leading-zero", Severity::Error, 5, 1, Bytes(P("Action01=file|delete|C:\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"key-blanks", Severity::Error, 5, 1, Bytes(P("  Action1=file|delete|C:\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"family-gap", Severity::Error, 6, 1,
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction3=file|delete|C:\\b\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction2=file|delete|C:\\b\\*.t|-"))},
+        {"family-start", Severity::Error, 5, 1, Bytes(P("Protect2=file|C:\\x\\a.txt")),
+         Bytes(P("Protect1=file|C:\\x\\a.txt"))},
+        {"encoding-utf8", Severity::Error, 2, 7,
+         "[1]\r\nName=T\xC3\xA4st\r\nUID=\r\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\r\n",
+         Bytes("[1]\nName=Täst\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n")},
+        {"encoding-utf8-bom", Severity::Error, 1, 1, "\xEF\xBB\xBF" + Bytes(P("")), Bytes(P(""))},
+        // Action lines
+        {"action-unknown-type", Severity::Error, 5, 9, Bytes(P("Action1=fiel|delete|C:\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"action-unknown-subtype", Severity::Error, 5, 14,
+         Bytes(P("Action1=file|del|C:\\x\\*.t|-")), Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"action-too-few-fields", Severity::Error, 5, 9, Bytes(P("Action1=file|delete|C:\\x\\*.t")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
+        {"action-too-many-fields", Severity::Warning, 5, 36,
+         Bytes(P("Action1=reg|delkey|HKCU|Software\\X|Y")),
+         Bytes(P("Action1=reg|delkey|HKCU|Software\\X"))},
+        {"file-spec-no-name", Severity::Error, 5, 21, Bytes(P("Action1=file|delete|C:\\x\\|++")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.*|++"))},
+        {"file-mask-in-next-field", Severity::Error, 5, 27,
+         Bytes(P("Action1=file|delete|C:\\x\\|*.tmp")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.tmp|-"))},
+        {"file-plusplus", Severity::Warning, 5, 30, Bytes(P("Action1=file|delete|C:\\x\\*.t|+")),
+         Bytes(P("Action1=file|delete|C:\\x\\*.t|++"))},
+        {"path-option", Severity::Warning, 5, 30, Bytes(P("Action1=path|deletepath|C:\\x|INCLUDE")),
+         Bytes(P("Action1=path|deletepath|C:\\x|INCLUDEPATH"))},
+        {"reg-unknown-root", Severity::Error, 5, 20, Bytes(P("Action1=reg|delkey|HKU|Software\\X")),
+         Bytes(P("Action1=reg|delkey|HKCU|Software\\X"))},
+        {"value-kind", Severity::Error, 5, 38, Bytes(P("Action1=reg|setvalue|HKCU|Software|V|x|1")),
+         Bytes(P("Action1=reg|setvalue|HKCU|Software|V|b|1"))},
+        {"value-not-bool", Severity::Error, 5, 40,
+         Bytes(P("Action1=reg|setvalue|HKCU|Software|V|b|2")),
+         Bytes(P("Action1=reg|setvalue|HKCU|Software|V|b|0"))},
+        {"value-not-number", Severity::Error, 5, 37,
+         Bytes(P("Action1=ini|setvalue|C:\\a.ini|S|K|n|zwei")),
+         Bytes(P("Action1=ini|setvalue|C:\\a.ini|S|K|n|2"))},
+        {"recognition-kind", Severity::Error, 5, 19, Bytes(P("Action1=proc|kill|NAME|x.exe")),
+         Bytes(P("Action1=proc|kill|FILENAME|x.exe"))},
+        {"hash-format", Severity::Error, 5, 24, Bytes(P("Action1=proc|kill|HASH|abc")),
+         Bytes(P("Action1=proc|kill|HASH|" + std::string(80, 'a')))},
+        {"wait-number", Severity::Error, 5, 14, Bytes(P("Action1=wait|x")),
+         Bytes(P("Action1=wait|3"))},
+        {"intern-number", Severity::Error, 5, 9, Bytes(P("Action1=intern_x")),
+         Bytes(P("Action1=intern_1"))},
+        {"sage-number", Severity::Error, 5, 9, Bytes(P("Action1=intern_9|SAGE_17")),
+         Bytes(P("Action1=intern_9|SAGE_16"))},
+        {"com-no-extension", Severity::Error, 5, 22, Bytes(P("Action1=com|register|C:\\x\\server")),
+         Bytes(P("Action1=com|register|C:\\x\\server.dll"))},
+        {"action-ras", Severity::Warning, 5, 9, Bytes(P("Action1=ras")), Bytes(P(""))},
+        // Indicators
+        {"indicator-unknown-os", Severity::Error, 5, 12, Bytes(P("Indicator1=OSW11")),
+         Bytes(P("Indicator1=OSW10"))},
+        {"indicator-unknown-root", Severity::Error, 5, 12, Bytes(P("Indicator1=HKU|Software")),
+         Bytes(P("Indicator1=HKUS|Software"))},
+        {"indicator-registry-pieces", Severity::Error, 5, 30,
+         Bytes(P("Indicator1=HKCU|Software\\X|V|s")),
+         Bytes(P("Indicator1=HKCU|Software\\X|V|s|a"))},
+        {"indicator-not-bool", Severity::Error, 5, 32,
+         Bytes(P("Indicator1=HKCU|Software\\X|V|b|2")),
+         Bytes(P("Indicator1=HKCU|Software\\X|V|b|1"))},
+        {"indicator-empty-alternative", Severity::Error, 5, 21,
+         Bytes(P("Indicator1=OSW10+or++or+OSW7")), Bytes(P("Indicator1=OSW10+or+OSW7"))},
+        // Variables
+        {"var-unknown", Severity::Error, 5, 21, Bytes(P("Action1=file|delete|%APDATA%\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|%APPDATA%\\x\\*.t|-"))},
+        {"var-environment", Severity::Warning, 5, 21,
+         Bytes(P("Action1=file|delete|%USERPROFILE%\\x\\*.t|-")),
+         Bytes(P("Action1=file|delete|%PROFILE%\\x\\*.t|-"))},
+        {"var-number", Severity::Error, 5, 21, Bytes(P("Action1=file|delete|%2%\\*.t|-")),
+         Bytes(P("Var1=%APPDATA%\\x\nVar2=%1%\\y\nAction1=file|delete|%2%\\*.t|-"))},
+        {"var-empty", Severity::Error, 5, 6, Bytes(P("Var1=")), Bytes(P("Var1=%TEMP%\\x"))},
+        {"var-source", Severity::Error, 5, 6, Bytes(P("Var1=Software|Key|Value")),
+         Bytes(P("Var1=HKCU|Software|Value"))},
+        {"var-pieces", Severity::Warning, 5, 6, Bytes(P("Var1=HKCU|Software")),
+         Bytes(P("Var1=HKCU|Software|Value"))},
+        // Protected items
+        {"protect-field-count", Severity::Error, 5, 10, Bytes(P("Protect1=path")),
+         Bytes(P("Protect1=path|C:\\x"))},
+        {"protect-kind", Severity::Error, 5, 10, Bytes(P("Protect1=folder|C:\\x")),
+         Bytes(P("Protect1=path|C:\\x"))},
+        {"protect-no-masks", Severity::Error, 5, 20, Bytes(P("Protect1=path|C:\\x| ")),
+         Bytes(P("Protect1=path|C:\\x|*.log"))},
+        {"protect-regex", Severity::Error, 6, 16, Bytes(P("PatternMatching=1\nProtect1=c:\\\\x(")),
+         Bytes(P("PatternMatching=1\nProtect1=c:\\\\x\\("))},
+        // Host differences
+        {"host-protect-question", Severity::Warning, 5, 20, Bytes(P("Protect1=file|C:\\x|?bc.txt")),
+         Bytes(P("Protect1=file|C:\\x|*bc.txt"))},
+        {"host-protect-regex-chars", Severity::Warning, 5, 21,
+         Bytes(P("Protect1=file|C:\\x\\a+b.txt")), Bytes(P("Protect1=file|C:\\x\\ab.txt"))},
+        {"host-protect-variable-backslashes", Severity::Warning, 5, 15,
+         Bytes(P("Protect1=path|%APPDATA%\\X")), Bytes(P("Protect1=path|C:\\X"))},
+        {"host-tweak-simulation", Severity::Warning, 5, 9, Bytes(P("Action1=intern_3")),
+         Bytes(P("Action1=intern_1"))},
+        // Safety
+        {"safety-broad-folder", Severity::Warning, 5, 25,
+         Bytes(P("Action1=path|deletepath|%WINDIR%")),
+         Bytes(P("Action1=path|deletepath|%WINDIR%\\Vendor"))},
+        {"safety-variable-folder", Severity::Warning, 5, 25,
+         Bytes(P("Action1=path|deletepath|%APPDATA%")),
+         Bytes(P("Action1=path|deletepath|%APPDATA%\\Vendor"))},
+        {"safety-wildcard-recursive", Severity::Warning, 5, 21,
+         Bytes(P("Action1=file|delete|%TEMP%\\*.*|++")),
+         Bytes(P("Action1=file|delete|%TEMP%\\Vendor\\*.*|++"))},
+        // Metadata
+        {"meta-name-missing", Severity::Warning, 1, 1,
+         Bytes("[1]\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"), Bytes(P(""))},
+        {"meta-id-missing", Severity::Warning, 1, 1, Bytes("[1]\nName=Test\n"), Bytes(P(""))},
+        {"meta-id-not-guid", Severity::Error, 4, 4, Bytes("[1]\nName=Test\nUID=\nID=abc\n"),
+         Bytes(P(""))},
+        {"meta-id-without-uid", Severity::Warning, 3, 1,
+         Bytes("[1]\nName=Test\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"), Bytes(P(""))},
+        {"meta-parent", Severity::Warning, 5, 8, Bytes(P("Parent=12345")),
+         Bytes(P("Parent=70000"))},
+        {"meta-bool", Severity::Warning, 5, 15, Bytes(P("AdminRequired=ja")),
+         Bytes(P("AdminRequired=1"))},
+        {"meta-admin-required", Severity::Warning, 5, 9,
+         Bytes(P("Action1=reg|delkey|HKLM|Software\\X")),
+         Bytes(P("AdminRequired=1\nAction1=reg|delkey|HKLM|Software\\X"))},
+    };
+    return cases;
+}
+
+TEST(LintChecks, EachFixtureGivesItsFindingAndItsCleanCounterpartNone) {
+    for (const CheckCase& c : Cases()) {
+        SCOPED_TRACE(c.id);
+        const LintMessages faulty = authoring::LintPluginBytes(c.faulty, "t.sig");
+        bool found = false;
+        for (const auto& m : faulty)
+            if (m.id == c.id) {
+                found = true;
+                EXPECT_EQ(m.line, c.line) << Describe(faulty);
+                EXPECT_EQ(m.column, c.column) << Describe(faulty);
+                EXPECT_EQ(m.severity, c.severity);
+                EXPECT_FALSE(m.message.empty());
+            }
+        EXPECT_TRUE(found) << Describe(faulty);
+        const LintMessages clean = authoring::LintPluginBytes(c.clean, "t.sig");
+        EXPECT_TRUE(clean.empty()) << Describe(clean);
+    }
+}
+
+TEST(LintChecks, MessagesNameSectionKeyAndTheFix) {
+    const LintMessages messages =
+        authoring::LintPluginBytes(Bytes(P("Acton1=file|delete|C:\\x\\*.t|-")), "t.sig");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].section, "1");
+    EXPECT_EQ(messages[0].key, "Acton1");
+    EXPECT_NE(messages[0].message.find("„Action1“"), std::string::npos);
+}
+
+TEST(LintChecks, FamilyGapNamesEveryIgnoredKey) {
+    const LintMessages messages = authoring::LintPluginBytes(
+        Bytes(P("Action1=wait|1\nAction3=wait|1\nAction4=wait|1")), "t.sig");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].key, "Action3");
+    EXPECT_EQ(messages[1].key, "Action4");
+    EXPECT_NE(messages[1].message.find("„Action2“ fehlt"), std::string::npos);
+}
+
+TEST(LintChecks, PcreMessageAndOffsetOfAnInvalidExpression) {
+    const LintMessages messages =
+        authoring::LintPluginBytes(Bytes(P("PatternMatching=1\nProtect1=c:\\\\x(")), "t.sig");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].message.find("missing closing parenthesis"), std::string::npos)
+        << messages[0].message;
+}
+
+TEST(LintChecks, SameIdInTwoFilesOfOneRun) {
+    authoring::LintRun run;
+    run.addBytes(Bytes(P("")), "a.sig");
+    run.addBytes(Bytes(P("")), "b.sig");
+    const LintMessages messages = run.finish();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, "meta-id-duplicate");
+    EXPECT_EQ(messages[0].file, "b.sig");
+    EXPECT_EQ(messages[0].line, 4);
+    EXPECT_NE(messages[0].message.find("a.sig:4"), std::string::npos);
+}
+
+TEST(LintChecks, EditorBufferWithACharacterTheCodePageLacks) {
+    const LintMessages messages =
+        authoring::LintPluginText(P("Action1=file|delete|C:\\Ω\\*.t|-"), "buffer");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, "encoding-not-in-codepage");
+    EXPECT_EQ(messages[0].column, 24);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The engine's own behaviour behind the linter's errors: each faulty fixture, read (and where it
+// matters run) by the engine, fails silently in the way the finding names.
+#include "authoring/PluginLinter.h"
+#include "common/CodePage.h"
+#include "engine/UMagicCleaner.h"
+#include "tests/support/TestMachine.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Head() {
+    return "[1]\nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n";
+}
+
+class LintEngineBacking : public ::testing::Test {
+protected:
+    // The engine's record of section "1", and the linter's ids for the same file.
+    std::unique_ptr<TActionInfo> read(const std::string& text) {
+        const std::string file = box.writePlugin(text);
+        std::string bytes;
+        box.machine().files().readFile(file, bytes);
+        ids.clear();
+        for (const auto& m : authoring::LintPluginBytes(bytes, "act.ini"))
+            ids.push_back(m.id);
+        int32_t code = 0;
+        return engine.ReadActionInfo(code, file, "1");
+    }
+    bool found(const std::string& id) const {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    test_support::TestMachine box;
+    TMagicCleaner engine{box.machine()};
+    std::vector<std::string> ids;
+};
+
+TEST_F(LintEngineBacking, KeysTheEngineNeverReads) {
+    struct Case {
+        const char* id;
+        std::string text;
+        int actionsRead;
+    } cases[] = {
+        {"unknown-key", Head() + "Acton1=wait|0\n", 0},
+        {"key-leading-zero", Head() + "Action01=wait|0\n", 0},
+        {"key-blanks", Head() + "  Action1=wait|0\n", 0},
+        {"family-gap", Head() + "Action1=wait|0\nAction3=wait|0\n", 1},
+        {"family-start", Head() + "Action2=wait|0\n", 0},
+        {"outside-section", "Action1=wait|0\n" + Head(), 0},
+        {"line-without-equals", Head() + "Action1 wait|0\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto info = read(c.text);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->lActions->Count(), c.actionsRead);
+        EXPECT_TRUE(found(c.id));
+    }
+}
+
+TEST_F(LintEngineBacking, DuplicateKeyAndSectionReadOnlyTheFirst) {
+    auto info = read(Head() + "Action1=wait|1\nAction1=wait|2\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info->lActions)[0], "wait|1");
+    EXPECT_TRUE(found("duplicate-key"));
+
+    info = read(Head() + "[1]\nName=Second\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->ActionName, "Test");
+    EXPECT_TRUE(found("duplicate-section"));
+}
+
+TEST_F(LintEngineBacking, PluginsTheEngineDoesNotReadAtAll) {
+    EXPECT_FALSE(read("[1] \nName=Test\n"));
+    EXPECT_TRUE(found("header-blanks"));
+    EXPECT_FALSE(read(Head() + "Var1=\n"));
+    EXPECT_TRUE(found("var-empty"));
+    EXPECT_FALSE(read(Head() + "Var1=Software|Key|Value\n"));
+    EXPECT_TRUE(found("var-source"));
+
+    const std::string bom = "\xEF\xBB\xBF" + Utf8ToAnsi(Head());
+    const std::string file = box.writeFile(box.machine().tempPath() + "bom.ini", bom);
+    int32_t code = 0;
+    EXPECT_FALSE(engine.ReadActionInfo(code, file, "1"));
+    EXPECT_EQ(authoring::LintPluginBytes(bom, "bom.ini").front().id, "encoding-utf8-bom");
+}
+
+TEST_F(LintEngineBacking, UnknownVariableStaysInTheLine) {
+    const auto info = read(Head() + "Action1=file|delete|%APDATA%\\x\\*.t|-\n");
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info->lActions)[0], "file|delete|%APDATA%\\x\\*.t|-");
+    EXPECT_TRUE(found("var-unknown"));
+}
+
+TEST_F(LintEngineBacking, ProtectedItemThatDoesNotConvertStopsTheRun) {
+    auto info = read(Head() + "Protect1=folder|C:\\x\nAction1=wait|0\n");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(found("protect-kind"));
+    std::vector<std::string> errors;
+    engine.OnError = [&](const std::string& text) {
+        errors.push_back(text);
+        return true;
+    };
+    engine.SetReport(true);
+    EXPECT_FALSE(engine.ParseActionItem(info.get(), false));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("Geschütztes Element Fehler"), std::string::npos);
+}
+
+TEST_F(LintEngineBacking, MaskInTheNextFieldFindsNoFile) {
+    box.writeFile("C:\\Work\\a.tmp", "x");
+    const auto info = read(Head() + "Action1=file|delete|C:\\Work\\|*.tmp\n");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(found("file-mask-in-next-field"));
+    std::vector<std::string> log;
+    engine.OnLog = [&](const std::string& text) { log.push_back(text); };
+    engine.SetReport(true);
+    engine.ParseActionItem(info.get(), false);
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("Lösche"), std::string::npos) << line;
+
+    // The mask where it belongs: the simulation names the file.
+    const auto fixed = read(Head() + "Action1=file|delete|C:\\Work\\*.tmp|-\n");
+    log.clear();
+    engine.ParseActionItem(fixed.get(), false);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("Lösche C:\\Work\\a.tmp") != std::string::npos;
+    }));
+}
+
+TEST_F(LintEngineBacking, UnknownOsNameIsNeverFulfilled) {
+    const auto info = read(Head() + "Indicator1=OSW11\n");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(found("indicator-unknown-os"));
+    EXPECT_FALSE(engine.IsIndicatorFullfiled(info.get(), false));
+}
+
+} // namespace
