@@ -26,17 +26,29 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
     out_.push_back(std::move(m));
 }
 
+namespace {
+
+// Keys are ASCII almost always; Unicode lower-casing only where a key needs it.
+std::string LowerKey(std::string_view key) {
+    for (const char c : key)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return AnsiLowerCase(key);
+    return LowerCaseAscii(key);
+}
+
+} // namespace
+
 SectionView::SectionView(const PluginSource& source, const SourceSection& section)
     : section_(section) {
     for (const int index : section.lines) {
         const SourceLine& line = source.lines[index];
         entries_.push_back(&line);
-        firstByKey_.emplace(AnsiLowerCase(line.key), &line);
+        firstByKey_.emplace(LowerKey(line.key), &line);
     }
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
-    const auto it = firstByKey_.find(AnsiLowerCase(key));
+    const auto it = firstByKey_.find(LowerKey(key));
     return it == firstByKey_.end() ? nullptr : it->second;
 }
 

@@ -46,6 +46,7 @@ void ParseEntry(SourceLine& line) {
 
 PluginSource Classify(std::vector<std::string> texts) {
     PluginSource source;
+    source.lines.reserve(texts.size());
     std::map<std::string, int> firstSection; // ASCII letters ignoring case
     int current = -1;
     for (std::size_t i = 0; i < texts.size(); ++i) {

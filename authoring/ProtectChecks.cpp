@@ -102,7 +102,11 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
             ExplainFailure(*line, fields, sink);
             continue;
         }
-        if (const std::optional<ProtectedPatternError> error = CheckProtectedPattern(*expression))
+        // The conversion escapes every character but these, which it copies as they are: only
+        // they can make the expression invalid (and compiling every line is slow).
+        const bool copiesSpecials = line->value.find_first_of("+^${}") != std::string::npos;
+        if (const std::optional<ProtectedPatternError> error =
+                copiesSpecials ? CheckProtectedPattern(*expression) : std::nullopt)
             sink.reportValue(*line, Severity::Error, "protect-regex",
                              "Das Muster ergibt keinen gültigen regulären Ausdruck: " +
                                  error->message + "; ein Sonderzeichen entfernen");
