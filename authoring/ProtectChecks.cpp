@@ -102,8 +102,8 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
             ExplainFailure(*line, fields, sink);
             continue;
         }
-        // The conversion escapes every character but these, which it copies as they are: only
-        // they can make the expression invalid (and compiling every line is slow).
+        // The conversion escapes every special character, so only a line that holds one of
+        // these needs the (slow) compile as a guard.
         const bool copiesSpecials = line->value.find_first_of("+^${}") != std::string::npos;
         if (const std::optional<ProtectedPatternError> error =
                 copiesSpecials ? CheckProtectedPattern(*expression) : std::nullopt)
