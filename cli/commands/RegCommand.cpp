@@ -37,7 +37,8 @@ int RunAdd(Registry& registry, const RegArguments& args, std::ostream& out, std:
     if (setsValue) {
         bytes = EncodeValueData(type, args.data.value_or(""), args.separator.value_or(""));
         if (!bytes)
-            return Usage("ERROR: Invalid data for the type " + ValueTypeName(type) + ".", err);
+            return Usage(
+                "ERROR: Invalid data for the type " + std::string(ValueTypeName(type)) + ".", err);
     }
     const std::string name = args.valueName.value_or("");
     // reg.exe asks before it overwrites a value; without a prompt only /f may overwrite.

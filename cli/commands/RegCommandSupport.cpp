@@ -81,16 +81,6 @@ std::optional<std::string> ParseHexBytes(std::string_view text) {
     return bytes;
 }
 
-std::string HexBytes(std::string_view bytes) {
-    std::string text;
-    char digits[3];
-    for (unsigned char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        text += digits;
-    }
-    return text;
-}
-
 } // namespace
 
 bool ParseKey(std::string_view key, RegArguments& parsed) {
@@ -181,24 +171,6 @@ std::optional<uint32_t> ValueTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string ValueTypeName(uint32_t type) {
-    static const char* const kNames[] = {
-        "REG_NONE",
-        "REG_SZ",
-        "REG_EXPAND_SZ",
-        "REG_BINARY",
-        "REG_DWORD",
-        "REG_DWORD_BIG_ENDIAN",
-        "REG_LINK",
-        "REG_MULTI_SZ",
-        "REG_RESOURCE_LIST",
-        "REG_FULL_RESOURCE_DESCRIPTOR",
-        "REG_RESOURCE_REQUIREMENTS_LIST",
-        "REG_QWORD",
-    };
-    return type < std::size(kNames) ? kNames[type] : "REG_UNKNOWN";
-}
-
 std::optional<std::string> EncodeValueData(uint32_t type, std::string_view data,
                                            std::string_view separator) {
     switch (type) {
@@ -241,40 +213,6 @@ std::optional<std::string> EncodeValueData(uint32_t type, std::string_view data,
     default:
         return std::nullopt;
     }
-}
-
-std::string FormatValueData(uint32_t type, std::string_view bytes) {
-    char number[32];
-    switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-        return ReadSzData(bytes);
-    case REG_MULTI_SZ: {
-        std::string text;
-        for (const std::string& s : ReadMultiSzData(bytes))
-            text += (text.empty() ? "" : "\\0") + s;
-        return text;
-    }
-    case REG_DWORD:
-    case REG_DWORD_BIG_ENDIAN: {
-        const std::optional<uint32_t> value =
-            type == REG_DWORD ? ReadDwordData(bytes) : ReadDwordBigEndianData(bytes);
-        if (!value)
-            break;
-        std::snprintf(number, sizeof number, "0x%x", *value);
-        return number;
-    }
-    case REG_QWORD: {
-        const std::optional<uint64_t> value = ReadQwordData(bytes);
-        if (!value)
-            break;
-        std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(*value));
-        return number;
-    }
-    default:
-        break;
-    }
-    return HexBytes(bytes);
 }
 
 } // namespace reg_command

@@ -1,6 +1,8 @@
 #pragma once
 // The pieces of `reg` shared by its operations: the parsed command line and the conversions
 // between command-line data, stored bytes and printed text.
+#include "platform/registry/RegistryTypes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,12 +43,9 @@ std::optional<RegArguments> ParseRegArguments(const std::vector<std::string>& ar
 
 // "REG_SZ" -> 1 and back; an unknown name gives nothing, an unknown number "REG_UNKNOWN".
 std::optional<uint32_t> ValueTypeFromName(std::string_view name);
-std::string ValueTypeName(uint32_t type);
 
 // The bytes to store for /d DATA of a type, or nothing when the data does not fit the type.
 std::optional<std::string> EncodeValueData(uint32_t type, std::string_view data,
                                            std::string_view separator);
-// The data column of a query line.
-std::string FormatValueData(uint32_t type, std::string_view bytes);
 
 } // namespace reg_command

@@ -2,6 +2,7 @@
 #include "cli/commands/RegQuery.h"
 
 #include "platform/errors/WinError.h"
+#include "platform/registry/RegValueData.h"
 
 using namespace platform;
 

@@ -6,10 +6,15 @@
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "system/USystemLevel.h"
+#include "testbench/ChangeCapture.h"
+#include "testbench/ChangeReport.h"
 #include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/EngineSetup.h"
+#include "testbench/PreviewMachine.h"
 #include "testbench/RunLog.h"
+#include "testbench/RunTotals.h"
 
+#include <fstream>
 #include <optional>
 
 namespace cli {
@@ -24,6 +29,9 @@ struct RunOptions {
     std::string file;
     std::optional<std::string> machineFolder;
     bool real = false;
+    bool preview = false;               // real, on a throwaway copy of the machine
+    std::optional<std::string> changes; // where the change report goes; "-" for readable lines
+    bool summary = false;               // totals after the log lines
     std::string section = "1";
     bool anti = false;
     bool collect = false;
@@ -38,6 +46,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     RunOptions options;
     options.machineFolder = line.takeOption("--machine");
     options.real = line.takeFlag("--real");
+    options.preview = line.takeFlag("--preview");
+    options.changes = line.takeOption("--changes");
+    options.summary = line.takeFlag("--summary");
     if (std::optional<std::string> section = line.takeOption("--section"))
         options.section = *section;
     options.anti = line.takeFlag("--anti");
@@ -51,6 +62,12 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     options.answerFile = line.takeOption("--answer-file");
     options.backupDir = line.takeOption("--backup-dir");
     options.file = line.positionals(1, 1)[0];
+    if (options.preview && options.collect)
+        throw UsageError("--preview and --collect exclude each other");
+    if (options.changes && !options.real && !options.preview)
+        throw UsageError("--changes needs --real or --preview (a simulation changes nothing)");
+    if (options.changes && options.changes->empty())
+        throw UsageError("--changes needs a file name, or - for the readable summary");
     return options;
 }
 
@@ -65,6 +82,21 @@ FixedAnswer(const std::optional<std::string>& answer) {
     };
 }
 
+// The change report as JSON in a file, or as readable lines after the log ("-").
+void WriteChangeReport(const std::vector<platform::MachineChange>& changes,
+                       const std::string& target, std::ostream& out) {
+    if (target == "-") {
+        out << '\n';
+        for (const std::string& line : ChangeReportLines(changes))
+            out << line << '\n';
+        return;
+    }
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file << ChangeReportJson(changes).dump(2) << '\n';
+    if (!file.flush())
+        throw std::runtime_error("cannot write the change report to " + target);
+}
+
 } // namespace
 
 int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -72,7 +104,12 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     platform::Machine::setCurrent(
         platform::Machine::open(platform::SelectMachineFolder(options.machineFolder)));
+    // A preview runs for real on a copy, which is the current machine while it lasts.
+    std::optional<TPreviewMachine> preview;
+    if (options.preview)
+        preview.emplace();
     platform::Machine& machine = platform::Machine::current();
+    const bool real = options.real || options.preview;
     InitSystemLevel(machine);
 
     TMagicCleaner engine(machine);
@@ -93,15 +130,25 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     };
     ConnectRunLog(engine, sink);
     ConnectSpecialFunctions(engine, sink);
+    TRunTotalsRecorder totals(engine, real);
+
+    std::optional<TChangeCapture> capture;
+    if (options.changes)
+        capture.emplace(machine,
+                        preview ? preview->contentComparer() : platform::ContentComparer());
 
     TTestRunOutcome outcome;
     try {
         outcome = RunPluginTest(
             engine, sink,
             [&](int32_t& code) {
-                return engine.ReadActionInfoFromHostFile(code, options.file, options.section);
+                std::unique_ptr<TActionInfo> record =
+                    engine.ReadActionInfoFromHostFile(code, options.file, options.section);
+                if (record)
+                    totals.setActionLines(ActionLinesOf(*record, options.anti));
+                return record;
             },
-            !options.real, options.anti);
+            !real, options.anti);
     } catch (const std::exception& error) {
         // The text the error box shows; the run ends there, without "ENDE".
         err << error.what() << '\n';
@@ -111,6 +158,19 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitNothingRan;
     if (options.collect)
         out << "CollectedSize=" << engine.CollectedSize() << '\n';
+    if (options.summary) {
+        out << '\n';
+        for (const std::string& line : FormatRunTotals(totals.totals()))
+            out << line << '\n';
+    }
+    if (capture) {
+        try {
+            WriteChangeReport(capture->changes(), *options.changes, out);
+        } catch (const std::exception& error) {
+            err << "tralvine-plugin: " << error.what() << '\n';
+            return 1;
+        }
+    }
     return outcome == TTestRunOutcome::Succeeded ? 0 : 1;
 }
 

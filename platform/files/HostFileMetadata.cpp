@@ -127,21 +127,28 @@ bool WriteAttributes(const std::string& hostPath, uint32_t attributes) {
     return SetStoredAttributes(hostPath, stored);
 }
 
+FileTimes TimesFromStatx(const std::string& hostPath, const struct statx& facts) {
+    auto fromStatx = [](const statx_timestamp& t) {
+        return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), t.tv_nsec});
+    };
+    FileTimes times;
+    times.lastAccess = fromStatx(facts.stx_atime);
+    times.lastWrite = fromStatx(facts.stx_mtime);
+    if (auto stored = StoredCreationTime(hostPath))
+        times.creation = *stored;
+    else
+        times.creation =
+            (facts.stx_mask & STATX_BTIME) ? fromStatx(facts.stx_btime) : times.lastWrite;
+    return times;
+}
+
 bool ReadTimes(const std::string& hostPath, FileTimes& times) {
     struct statx sx;
     if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         SetLastError(WinErrorFromErrno(errno));
         return false;
     }
-    auto fromStatx = [](const statx_timestamp& t) {
-        return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), t.tv_nsec});
-    };
-    times.lastAccess = fromStatx(sx.stx_atime);
-    times.lastWrite = fromStatx(sx.stx_mtime);
-    if (auto stored = StoredCreationTime(hostPath))
-        times.creation = *stored;
-    else
-        times.creation = (sx.stx_mask & STATX_BTIME) ? fromStatx(sx.stx_btime) : times.lastWrite;
+    times = TimesFromStatx(hostPath, sx);
     return true;
 }
 

@@ -35,10 +35,15 @@ Machine* Machine::currentOrNull() {
 }
 
 void Machine::setCurrent(std::unique_ptr<Machine> machine) {
+    exchangeCurrent(std::move(machine));
+}
+
+std::unique_ptr<Machine> Machine::exchangeCurrent(std::unique_ptr<Machine> machine) {
     if (machine)
         SetAnsiCodePage(machine->config().ansiCodePage);
     std::lock_guard lock(gCurrentMutex);
-    gCurrent = std::move(machine);
+    std::swap(gCurrent, machine);
+    return machine;
 }
 
 std::filesystem::path DefaultMachineFolder() {

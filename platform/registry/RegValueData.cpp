@@ -1,6 +1,9 @@
 #include "platform/registry/RegValueData.h"
 
 #include "common/Utf16.h"
+#include "platform/registry/RegistryTypes.h"
+
+#include <cstdio>
 
 namespace platform {
 
@@ -95,6 +98,50 @@ std::optional<uint64_t> ReadQwordData(std::string_view bytes) {
     if (bytes.size() != 8)
         return std::nullopt;
     return fromLittleEndian(bytes);
+}
+
+std::string HexBytes(std::string_view bytes) {
+    std::string text;
+    char digits[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        text += digits;
+    }
+    return text;
+}
+
+std::string FormatValueData(uint32_t type, std::string_view bytes) {
+    char number[32];
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return ReadSzData(bytes);
+    case REG_MULTI_SZ: {
+        std::string text;
+        for (const std::string& s : ReadMultiSzData(bytes))
+            text += (text.empty() ? "" : "\\0") + s;
+        return text;
+    }
+    case REG_DWORD:
+    case REG_DWORD_BIG_ENDIAN: {
+        const std::optional<uint32_t> value =
+            type == REG_DWORD ? ReadDwordData(bytes) : ReadDwordBigEndianData(bytes);
+        if (!value)
+            break;
+        std::snprintf(number, sizeof number, "0x%x", *value);
+        return number;
+    }
+    case REG_QWORD: {
+        const std::optional<uint64_t> value = ReadQwordData(bytes);
+        if (!value)
+            break;
+        std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(*value));
+        return number;
+    }
+    default:
+        break;
+    }
+    return HexBytes(bytes);
 }
 
 } // namespace platform

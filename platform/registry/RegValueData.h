@@ -25,4 +25,10 @@ std::optional<uint32_t> ReadDwordData(std::string_view bytes);
 std::optional<uint32_t> ReadDwordBigEndianData(std::string_view bytes);
 std::optional<uint64_t> ReadQwordData(std::string_view bytes);
 
+// Upper-case hex digits of every byte, "0A1B".
+std::string HexBytes(std::string_view bytes);
+// A value's data as a reader shows it: strings as text, multi-strings joined by "\0", numbers
+// in hex ("0x1f"), anything else (and numbers of the wrong size) as hex bytes.
+std::string FormatValueData(uint32_t type, std::string_view bytes);
+
 } // namespace platform

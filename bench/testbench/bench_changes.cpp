@@ -1,0 +1,129 @@
+// Times what a change report costs on a machine with many files and registry values:
+// - a snapshot and its difference from the one before vs GNU `find -printf` over the drive plus
+//   `sqlite3 .dump` of the registry (goal: at most 1.5x);
+// - an exact preview of a small plug-in (copy, real run, report) beside a simulated run.
+// Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each.
+#include "engine/UMagicCleaner.h"
+#include "platform/machine/Machine.h"
+#include "platform/registry/RegValueData.h"
+#include "platform/snapshot/SnapshotDifference.h"
+#include "system/USystemLevel.h"
+#include "testbench/ChangeCapture.h"
+#include "testbench/EngineSetup.h"
+#include "testbench/PreviewMachine.h"
+#include "testbench/RunLog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRuns = 3;
+
+double BestSeconds(const std::function<void()>& work) {
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void Report(const char* what, double ours, const char* reference, double theirs, double goal) {
+    const double ratio = ours / theirs;
+    std::printf("%-40s ours %9.1f ms  %-24s %9.1f ms  ratio %5.2fx", what, ours * 1e3, reference,
+                theirs * 1e3, ratio);
+    if (goal > 0)
+        std::printf("  (goal <= %.1fx) %s", goal, ratio <= goal ? "ok" : "MISSED");
+    std::printf("\n");
+}
+
+void Fill(platform::Machine& machine, int files, int values) {
+    const std::string drive = *machine.hostPath("C:\\Data");
+    for (int folder = 0; folder * 1000 < files; ++folder) {
+        const std::string dir = drive + "/f" + std::to_string(folder);
+        fs::create_directories(dir);
+        for (int i = folder * 1000; i < std::min(files, (folder + 1) * 1000); ++i)
+            std::ofstream(dir + "/file" + std::to_string(i) + ".tmp") << i;
+    }
+    auto registry = machine.registry().withFullRights();
+    platform::Registry::Batch batch(*registry);
+    for (int key = 0; key * 1000 < values; ++key) {
+        platform::RegKey handle;
+        registry->createKey(platform::HKEY_CURRENT_USER, "Software\\Bench\\K" + std::to_string(key),
+                            platform::KEY_ALL_ACCESS, handle);
+        for (int i = key * 1000; i < std::min(values, (key + 1) * 1000); ++i)
+            handle.setValue("v" + std::to_string(i), platform::REG_SZ,
+                            platform::MakeSzData("value " + std::to_string(i)));
+    }
+    batch.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int values = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const fs::path temp =
+        fs::temp_directory_path() / ("tralvine-bench-changes-" + std::to_string(getpid()));
+    const fs::path folder = temp / "machine";
+    platform::Machine::setCurrent(platform::Machine::open(folder));
+    platform::Machine& machine = platform::Machine::current();
+    machine.files().forceDirectories("C:\\Data");
+    Fill(machine, files, values);
+    std::printf("machine with %d files and %d registry values\n", files, values);
+
+    const platform::MachineSnapshot earlier = platform::TakeSnapshot(machine);
+    size_t changes = 0;
+    const double ours = BestSeconds(
+        [&] { changes += platform::Difference(earlier, platform::TakeSnapshot(machine)).size(); });
+    const std::string drive = *machine.hostPath("C:\\");
+    const std::string command = "find '" + drive +
+                                "' -printf '%p %s %T@ %C@ %m\\n' >/dev/null && "
+                                "sqlite3 '" +
+                                (folder / "registry.db").string() + "' .dump >/dev/null";
+    const double theirs = BestSeconds([&] {
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "reference command failed\n");
+    });
+    Report("snapshot and difference", ours, "find -printf + .dump", theirs, 1.5);
+
+    // A small plug-in: one delete of one folder's files.
+    const std::string plugin = (temp / "small.ini").string();
+    std::ofstream(plugin) << "[1]\r\nName=Bench\r\nAction1=file|delete|C:\\Data\\f0\\*.tmp|x\r\n";
+    const auto runOnce = [&](bool preview) {
+        std::optional<TPreviewMachine> copy;
+        if (preview)
+            copy.emplace();
+        platform::Machine& target = platform::Machine::current();
+        InitSystemLevel(target);
+        std::optional<TChangeCapture> capture;
+        if (preview)
+            capture.emplace(target, copy->contentComparer());
+        TMagicCleaner engine(target);
+        ApplyEditorEngineDefaults(engine);
+        RunPluginTest(
+            engine, [](const std::string&) {},
+            [&](int32_t& code) { return engine.ReadActionInfoFromHostFile(code, plugin, "1"); },
+            !preview);
+        if (capture)
+            changes += capture->changes().size();
+    };
+    const double previewTime = BestSeconds([&] { runOnce(true); });
+    const double simulated = BestSeconds([&] { runOnce(false); });
+    Report("preview of a small plug-in", previewTime, "simulated run", simulated, 0);
+
+    platform::Machine::setCurrent(nullptr);
+    fs::remove_all(temp);
+    return changes == 0 ? 1 : 0; // the preview must have found its deletions
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The machine of an exact preview: a throwaway copy of the current machine, made the process's
+// current machine for one run for real (the deletion library works on the current machine).
+// The machine itself stays open and untouched; when the preview ends, it is current again.
+#include "platform/machine/Machine.h"
+#include "platform/snapshot/SnapshotDifference.h"
+#include "platform/snapshot/ThrowawayMachineCopy.h"
+
+#include <memory>
+
+class TPreviewMachine {
+public:
+    // Raises std::runtime_error (or the machine's own error) when the copy cannot be made, and
+    // EMachineError when there is no current machine.
+    TPreviewMachine();
+    ~TPreviewMachine();
+    TPreviewMachine(const TPreviewMachine&) = delete;
+    TPreviewMachine& operator=(const TPreviewMachine&) = delete;
+
+    platform::Machine& machine() { return platform::Machine::current(); }
+    // The copy was the machine when the preview began, so the machine's own file is the content
+    // a file of the copy had before the run.
+    platform::ContentComparer contentComparer() const;
+
+private:
+    platform::ThrowawayMachineCopy copy_;
+    std::unique_ptr<platform::Machine> original_;
+};

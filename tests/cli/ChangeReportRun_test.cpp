@@ -1,0 +1,151 @@
+// tralvine-plugin run with --preview, --changes and --summary: the preview reports what the real
+// run then does while the machine stays as it was, the report's two forms, and the totals per
+// drive and action line of simulated and real runs.
+#include "platform/machine/Machine.h"
+#include "platform/snapshot/SnapshotDifference.h"
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const char* const kPlugin = "[1]\n"
+                            "Name=Aufräumen\n"
+                            "Protect1=file|%TEMP%\\Cache\\keep.tmp\n"
+                            "Action1=file|delete|%TEMP%\\Cache\\*.tmp|++\n"
+                            "Action2=path|deletepath|%TEMP%\\Logs|INCLUDEPATH\n"
+                            "Action3=path|createpath|C:\\Neu\n";
+
+class ChangeReportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto machine = platform::Machine::open(folder());
+        temp = machine->expandEnvironmentStrings("%TEMP%");
+        // Each file holds its own name below %TEMP%: a.tmp 11 bytes, sub\b.tmp 15, old.log 12,
+        // note.txt 13.
+        for (const char* name : {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Cache\\keep.tmp",
+                                 "Logs\\old.log", "Logs\\note.txt"}) {
+            const std::string path = temp + "\\" + name;
+            machine->files().forceDirectories(path.substr(0, path.rfind('\\')));
+            std::ofstream(*machine->files().resolve(path, platform::Access::Read,
+                                                    platform::ResolveMode::ForCreate))
+                << name;
+        }
+        std::ofstream(scratch.path() / "test.sig", std::ios::binary)
+            << cli_testing::PluginFileBytes(kPlugin);
+    }
+
+    fs::path folder() const { return scratch.path() / "machine"; }
+
+    cli_testing::CliResult run(std::vector<std::string> options) {
+        std::vector<std::string> args{"run", (scratch.path() / "test.sig").string(), "--machine",
+                                      folder().string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return cli_testing::RunCli(scratch.path(), args);
+    }
+
+    std::string at(const std::string& name) const { return (scratch.path() / name).string(); }
+
+    nlohmann::json report(const std::string& name) {
+        return nlohmann::json::parse(std::ifstream(scratch.path() / name));
+    }
+
+    platform::MachineSnapshot snapshot() {
+        auto machine = platform::Machine::open(folder());
+        return platform::TakeSnapshot(*machine);
+    }
+
+    // What a report says happened, without the facts of things made now (their times differ
+    // from run to run).
+    static std::vector<std::tuple<std::string, std::string, std::string>>
+    Outline(const nlohmann::json& report) {
+        std::vector<std::tuple<std::string, std::string, std::string>> outline;
+        for (const auto& change : report["changes"])
+            outline.emplace_back(change["kind"], change["what"], change["path"]);
+        return outline;
+    }
+
+    test_support::TempFolder scratch{"tralvine-changes"};
+    std::string temp;
+};
+
+Lines After(const Lines& lines, const std::string& marker) {
+    const auto at = std::find(lines.begin(), lines.end(), marker);
+    return at == lines.end() ? Lines{} : Lines(at + 1, lines.end());
+}
+
+TEST_F(ChangeReportRun, PreviewReportsWhatTheRealRunDoesAndLeavesTheMachine) {
+    const platform::MachineSnapshot before = snapshot();
+    const cli_testing::CliResult preview = run({"--preview", "--changes", at("preview.json")});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    // Nothing of the machine changed, not even a change time.
+    const auto strict = [](const platform::FileEntry& a, const platform::FileEntry& b) {
+        return a.hostChangeNs != b.hostChangeNs;
+    };
+    for (const auto& change : platform::Difference(before, snapshot(), strict))
+        ADD_FAILURE() << "the preview changed " << change.path;
+
+    const cli_testing::CliResult real = run({"--real", "--changes", at("real.json")});
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(preview.out, real.out) << "a preview logs what a real run logs";
+    const nlohmann::json previewReport = report("preview.json");
+    EXPECT_EQ(Outline(previewReport), Outline(report("real.json")));
+    EXPECT_EQ(previewReport["totals"], report("real.json")["totals"]);
+
+    const auto outline = Outline(previewReport);
+    const auto has = [&](const char* kind, const char* what, const std::string& path) {
+        return std::find(outline.begin(), outline.end(), std::make_tuple(kind, what, path)) !=
+               outline.end();
+    };
+    EXPECT_TRUE(has("removed", "file", temp + "\\Cache\\a.tmp"));
+    EXPECT_TRUE(has("removed", "file", temp + "\\Cache\\sub\\b.tmp"));
+    EXPECT_FALSE(has("removed", "file", temp + "\\Cache\\keep.tmp"));
+    EXPECT_TRUE(has("removed", "folder", temp + "\\Logs"));
+    EXPECT_TRUE(has("added", "folder", "C:\\Neu"));
+    for (const auto& change : previewReport["changes"])
+        if (change["path"] == temp + "\\Cache\\a.tmp") {
+            EXPECT_EQ(change["area"], "file");
+            EXPECT_EQ(change["before"]["size"], "11");
+            EXPECT_TRUE(change["after"].is_null());
+        }
+    EXPECT_EQ(previewReport["totals"]["C:"]["filesRemoved"], 4);
+    EXPECT_EQ(previewReport["totals"]["C:"]["bytesRemoved"], 51);
+}
+
+TEST_F(ChangeReportRun, SummaryCountsPerDriveAndActionInBothModes) {
+    const Lines simulated = run({"--summary"}).lines();
+    EXPECT_EQ(
+        After(simulated, "ENDE"),
+        (Lines{"", "Summe: 4 Dateien, 51 Bytes würden gelöscht", "Laufwerk C: 4 Dateien, 51 Bytes",
+               "Aktion 1: 2 Dateien, 26 Bytes (file|delete|" + temp + "\\Cache\\*.tmp|++)",
+               "Aktion 2: 2 Dateien, 25 Bytes (path|deletepath|" + temp + "\\Logs|INCLUDEPATH)",
+               "Aktion 3: 0 Dateien, 0 Bytes (path|createpath|C:\\Neu)"}));
+
+    const Lines real = run({"--real", "--summary", "--changes", "-"}).lines();
+    const Lines tail = After(real, "ENDE");
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail[1], "Summe: 4 Dateien, 51 Bytes gelöscht");
+    EXPECT_NE(std::find(tail.begin(), tail.end(), "Dateien:"), tail.end());
+    EXPECT_NE(std::find(tail.begin(), tail.end(),
+                        "  entfernt Datei " + temp + "\\Cache\\a.tmp (11 Bytes)"),
+              tail.end());
+    EXPECT_EQ(tail.back(), "Laufwerk C: 4 Dateien entfernt (51 Bytes)");
+}
+
+TEST_F(ChangeReportRun, ChangesOfASimulationAreAUsageError) {
+    const cli_testing::CliResult result = run({"--changes", at("x.json")});
+    EXPECT_EQ(result.status, 64);
+    EXPECT_NE(result.err.find("--changes needs --real or --preview"), std::string::npos);
+    EXPECT_FALSE(fs::exists(scratch.path() / "x.json"));
+}
+
+} // namespace
