@@ -108,8 +108,10 @@ void TfmPluginEditor::BuildControls() {
     mmoLog->setObjectName(QStringLiteral("mmoLog"));
     Splitter2->addWidget(Splitter);
     Splitter2->addWidget(mmoLog);
+    Splitter2->addWidget(BuildChangesPanel());
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
+    Splitter2->setStretchFactor(2, 0);
     Splitter2->setSizes({584 - 61 - 116, 116});
     clientLayout->addWidget(Splitter2);
     layout->addWidget(Panel2, 1);
@@ -125,7 +127,10 @@ void TfmPluginEditor::BuildControls() {
     QPalette subdued = lblMachine->palette();
     subdued.setColor(QPalette::WindowText, QColor(110, 120, 135));
     lblMachine->setPalette(subdued);
+    lblRunTotals = new QLabel(this);
+    lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
     statusRow->addWidget(edtPluginName, 1);
+    statusRow->addWidget(lblRunTotals);
     statusRow->addWidget(lblMachine);
     layout->addLayout(statusRow);
 
@@ -194,8 +199,17 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
     box.setColor(QPalette::Base, Qt::white);
     box.setColor(QPalette::Text, WindowText);
     cbSimulieren->setPalette(box);
+    cbVorschau = new QCheckBox(QStringLiteral("Exakte Vorschau"), bar);
+    cbVorschau->setObjectName(QStringLiteral("cbVorschau"));
+    cbVorschau->setToolTip(QStringLiteral(
+        "Führt das Plug-In echt auf einer Wegwerf-Kopie der Maschine aus und zeigt, was sich "
+        "ändern würde. Die Maschine selbst bleibt unverändert."));
+    cbVorschau->setPalette(box);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(cbSimulieren);
+    switches->addWidget(cbVorschau);
     runColumn->addWidget(SpeedButton1);
-    runColumn->addWidget(cbSimulieren);
+    runColumn->addLayout(switches);
     row->addLayout(runColumn);
 
     SpeedButton2 = MakeButton(bar, QStringLiteral("SpeedButton2"), QStringLiteral("Hilfe"));
@@ -272,6 +286,27 @@ void TfmPluginEditor::ConfigureMemo() {
     mmoSignatur->setEdgeMode(QsciScintilla::EdgeLine);
     mmoSignatur->setEdgeColumn(80);
     mmoSignatur->setEdgeColor(QColor(192, 192, 192));
+}
+
+QWidget* TfmPluginEditor::BuildChangesPanel() {
+    pnlChanges = MakePanel(Splitter2, QStringLiteral("pnlChanges"));
+    auto* column = new QVBoxLayout(pnlChanges);
+    column->setContentsMargins(0, 2, 0, 0);
+    column->setSpacing(1);
+    auto* caption = new QLabel(QStringLiteral("Änderungen"), pnlChanges);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    mmoChanges = new QPlainTextEdit(pnlChanges);
+    mmoChanges->setObjectName(QStringLiteral("mmoChanges"));
+    mmoChanges->setReadOnly(true);
+    mmoChanges->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoChanges->setFont(QFont(QStringLiteral("Consolas"), 8));
+    column->addWidget(caption);
+    column->addWidget(mmoChanges, 1);
+    // Shown by the first run that changes something, or would.
+    pnlChanges->hide();
+    return pnlChanges;
 }
 
 void TfmPluginEditor::ConfigureLog() {

@@ -6,11 +6,18 @@
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "system/PRDirectories.h"
+#include "testbench/ChangeCapture.h"
+#include "testbench/ChangeReport.h"
 #include "testbench/DiskCleanupSpecialFunctions.h"
+#include "testbench/EngineSetup.h"
+#include "testbench/PreviewMachine.h"
 #include "testbench/RunLog.h"
+#include "testbench/RunTotals.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,11 +32,11 @@ const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 
 } // namespace
 
-void TfmPluginEditor::BindEngine() {
-    ConnectRunLog(*FMagicCleaner,
+void TfmPluginEditor::BindEngine(TMagicCleaner& engine) {
+    ConnectRunLog(engine,
                   [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
     // MagicCleanerDoInternAction: the special functions, logged like every report.
-    ConnectSpecialFunctions(*FMagicCleaner, [this](const std::string& line) {
+    ConnectSpecialFunctions(engine, [this](const std::string& line) {
         AddToLog(QString::fromStdString(line));
     });
     TVariablePrompt prompt;
@@ -37,7 +44,7 @@ void TfmPluginEditor::BindEngine() {
                             std::string& folder) { return AskPath(caption, root, folder); };
     prompt.AskFile = [this](const std::string& title, const std::string& initial,
                             std::string& file) { return AskFile(title, initial, file); };
-    FMagicCleaner->SetVarPrompt(std::move(prompt));
+    engine.SetVarPrompt(std::move(prompt));
 }
 
 // The dialogs show the host's folders; the plug-in gets the machine's Windows path. A choice
@@ -123,12 +130,65 @@ void TfmPluginEditor::SpeedButton1Click() {
         if (!hostFile)
             throw EInOutError(runFile, "Der temporäre Ordner der Maschine fehlt", 2);
         SaveBufferTo(QString::fromStdString(*hostFile));
-        RunPluginTest(
-            *FMagicCleaner,
-            [this](const std::string& line) { AddToLog(QString::fromStdString(line)); },
-            [&](int32_t& code) { return FMagicCleaner->ReadActionInfo(code, runFile, "1"); },
-            cbSimulieren->isChecked());
+        RunPlugin(runFile);
     } catch (const std::exception& error) {
         ShowError(QString::fromStdString(error.what()));
     }
+}
+
+void TfmPluginEditor::RunPlugin(const std::string& runFile) {
+    const bool preview = cbVorschau->isChecked();
+    const bool real = preview || !cbSimulieren->isChecked();
+    // A preview copies the machine with the run file just saved, and runs on a fresh engine
+    // of the copy; the window's engine and machine stay as they are.
+    std::optional<TPreviewMachine> copy;
+    std::unique_ptr<TMagicCleaner> previewEngine;
+    if (preview) {
+        copy.emplace(FMachine);
+        previewEngine = std::make_unique<TMagicCleaner>(copy->machine());
+        ApplyEditorEngineDefaults(*previewEngine);
+        BindEngine(*previewEngine);
+    }
+    TMagicCleaner& engine = preview ? *previewEngine : *FMagicCleaner;
+    std::optional<TChangeCapture> capture;
+    if (real)
+        capture.emplace(engine.Machine(),
+                        preview ? copy->contentComparer() : platform::ContentComparer());
+    TRunTotalsRecorder totals(engine, real, preview);
+    const TTestRunOutcome outcome = RunPluginTest(
+        engine, [this](const std::string& line) { AddToLog(QString::fromStdString(line)); },
+        [&](int32_t& code) {
+            std::unique_ptr<TActionInfo> record = engine.ReadActionInfo(code, runFile, "1");
+            if (record)
+                totals.setActionLines(ActionLinesOf(*record, false));
+            return record;
+        },
+        !real);
+    if (outcome == TTestRunOutcome::NothingRan)
+        return;
+    std::vector<std::string> changes;
+    if (capture)
+        changes = ChangeReportLines(capture->changes());
+    ShowRunResults(FormatRunTotals(totals.totals()), capture ? &changes : nullptr);
+}
+
+void TfmPluginEditor::ShowRunResults(const std::vector<std::string>& totals,
+                                     const std::vector<std::string>* changes) {
+    // The status line shows the sum and the drives; the tooltip adds every action line.
+    QStringList shown;
+    QStringList all;
+    for (const std::string& line : totals) {
+        all << QString::fromStdString(line);
+        if (!line.starts_with("Aktion "))
+            shown << QString::fromStdString(line);
+    }
+    lblRunTotals->setText(shown.join(QStringLiteral(" · ")));
+    lblRunTotals->setToolTip(all.join(QLatin1Char('\n')));
+    if (!changes)
+        return;
+    QStringList lines;
+    for (const std::string& line : *changes)
+        lines << QString::fromStdString(line);
+    mmoChanges->setPlainText(lines.join(QLatin1Char('\n')));
+    pnlChanges->show();
 }

@@ -35,7 +35,7 @@ TfmPluginEditor::TfmPluginEditor(platform::Machine& machine, const QStringList& 
     // The engine is a part of the window: it exists before the creation handler runs.
     FMagicCleaner = std::make_unique<TMagicCleaner>(FMachine);
     ApplyEditorEngineDefaults(*FMagicCleaner);
-    BindEngine();
+    BindEngine(*FMagicCleaner);
     FormCreate(arguments);
 }
 

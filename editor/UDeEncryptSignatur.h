@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -82,6 +83,7 @@ public:
     QPushButton* btnReplace = nullptr;
     QPushButton* SpeedButton1 = nullptr;
     QCheckBox* cbSimulieren = nullptr;
+    QCheckBox* cbVorschau = nullptr; // exact preview: a real run on a throwaway copy
     QPushButton* SpeedButton2 = nullptr;
     QFrame* Panel2 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -98,6 +100,9 @@ public:
     QSplitter* Splitter2 = nullptr;
     TPluginMemo* mmoSignatur = nullptr;
     QPlainTextEdit* mmoLog = nullptr;
+    QFrame* pnlChanges = nullptr;         // "Änderungen", after a real run or a preview
+    QPlainTextEdit* mmoChanges = nullptr; // what the run changed, grouped
+    QLabel* lblRunTotals = nullptr;       // status line: files and bytes of the last run
     QLabel* edtPluginName = nullptr;
     QLabel* lblMachine = nullptr; // the machine in use, beside edtPluginName
     QAction* acMalwareTemplate = nullptr;
@@ -113,9 +118,15 @@ private:
     void BuildControls();
     void BuildTopBar(QWidget* bar);
     QWidget* BuildSidePanel();
+    QWidget* BuildChangesPanel();
     void ConfigureMemo();
     void ConfigureLog();
-    void BindEngine();
+    void BindEngine(TMagicCleaner& engine);
+    // Runs the plug-in in the run file on the machine (or a preview copy of it), logs it, and
+    // shows its totals and, for a run for real, its changes.
+    void RunPlugin(const std::string& runFile);
+    void ShowRunResults(const std::vector<std::string>& totals,
+                        const std::vector<std::string>* changes);
     void InitEditorLists();
     // Step 5 of the creation: the switches "r"/"u" or a plug-in file. Answers whether a file
     // was loaded; raises what registering or loading raises.

@@ -1,12 +1,12 @@
 #include "testbench/PreviewMachine.h"
 
-TPreviewMachine::TPreviewMachine()
-    : copy_(platform::Machine::current().folder()),
-      original_(platform::Machine::exchangeCurrent(platform::Machine::open(copy_.folder()))) {}
+TPreviewMachine::TPreviewMachine(const platform::Machine& machine)
+    : copy_(machine.folder()),
+      previousCurrent_(platform::ExchangeCurrentMachine(platform::Machine::open(copy_.folder()))) {}
 
 TPreviewMachine::~TPreviewMachine() {
     // The copy closes here, before its folder goes.
-    platform::Machine::exchangeCurrent(std::move(original_));
+    platform::ExchangeCurrentMachine(std::move(previousCurrent_));
 }
 
 platform::ContentComparer TPreviewMachine::contentComparer() const {

@@ -1,7 +1,8 @@
 #pragma once
-// The machine of an exact preview: a throwaway copy of the current machine, made the process's
-// current machine for one run for real (the deletion library works on the current machine).
-// The machine itself stays open and untouched; when the preview ends, it is current again.
+// The machine of an exact preview: a throwaway copy of a machine, made the process's current
+// machine for one run for real (the deletion library works on the current machine). The machine
+// itself stays untouched; when the preview ends, the machine that was current is current again.
+#include "platform/machine/CurrentMachineExchange.h"
 #include "platform/machine/Machine.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "platform/snapshot/ThrowawayMachineCopy.h"
@@ -10,9 +11,8 @@
 
 class TPreviewMachine {
 public:
-    // Raises std::runtime_error (or the machine's own error) when the copy cannot be made, and
-    // EMachineError when there is no current machine.
-    TPreviewMachine();
+    // Raises std::runtime_error (or the machine's own error) when the copy cannot be made.
+    explicit TPreviewMachine(const platform::Machine& machine);
     ~TPreviewMachine();
     TPreviewMachine(const TPreviewMachine&) = delete;
     TPreviewMachine& operator=(const TPreviewMachine&) = delete;
@@ -24,5 +24,5 @@ public:
 
 private:
     platform::ThrowawayMachineCopy copy_;
-    std::unique_ptr<platform::Machine> original_;
+    std::unique_ptr<platform::Machine> previousCurrent_;
 };

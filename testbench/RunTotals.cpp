@@ -38,26 +38,33 @@ std::vector<std::string> ActionLinesOf(const TActionInfo& record, bool anti) {
     return lines;
 }
 
-TRunTotalsRecorder::TRunTotalsRecorder(TMagicCleaner& engine, bool real) : engine_(engine) {
+TRunTotalsRecorder::TRunTotalsRecorder(TMagicCleaner& engine, bool real, bool preview)
+    : engine_(engine), previousOnLog_(engine.OnLog), previousOnBeforeAction_(engine.OnBeforeAction),
+      previousOnAfterAction_(engine.OnAfterAction) {
     totals_.real = real;
-    engine.OnLog = [this, next = std::move(engine.OnLog)](const std::string& message) {
-        if (next)
-            next(message);
+    totals_.preview = preview;
+    engine.OnLog = [this](const std::string& message) {
+        if (previousOnLog_)
+            previousOnLog_(message);
         announced(message);
     };
-    engine.OnBeforeAction = [this, next = std::move(engine.OnBeforeAction)](const std::string& name,
-                                                                            TActionTyp type) {
-        if (next && next(name, type))
+    engine.OnBeforeAction = [this](const std::string& name, TActionTyp type) {
+        if (previousOnBeforeAction_ && previousOnBeforeAction_(name, type))
             return true;
         beforeAction();
         return false;
     };
-    engine.OnAfterAction = [this, next = std::move(engine.OnAfterAction)](const std::string& name,
-                                                                          TActionTyp type) {
+    engine.OnAfterAction = [this](const std::string& name, TActionTyp type) {
         afterAction();
-        if (next)
-            next(name, type);
+        if (previousOnAfterAction_)
+            previousOnAfterAction_(name, type);
     };
+}
+
+TRunTotalsRecorder::~TRunTotalsRecorder() {
+    engine_.OnLog = std::move(previousOnLog_);
+    engine_.OnBeforeAction = std::move(previousOnBeforeAction_);
+    engine_.OnAfterAction = std::move(previousOnAfterAction_);
 }
 
 void TRunTotalsRecorder::beforeAction() {
@@ -139,7 +146,7 @@ TRunTotalsRecorder::filesBelow(const std::string& windowsFolder) {
 }
 
 std::vector<std::string> FormatRunTotals(const TRunTotals& totals) {
-    const std::string verb = totals.real ? "gelöscht" : "würden gelöscht";
+    const std::string verb = totals.real && !totals.preview ? "gelöscht" : "würden gelöscht";
     std::vector<std::string> lines{"Summe: " + TotalsText(totals.all) + " " + verb};
     for (const auto& [drive, driveTotals] : totals.perDrive)
         lines.push_back(std::string("Laufwerk ") + drive + ": " + TotalsText(driveTotals));

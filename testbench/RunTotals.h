@@ -21,7 +21,8 @@ struct TActionTotals {
 };
 
 struct TRunTotals {
-    bool real = false;
+    bool real = false;    // counts files gone after their action, not announced ones
+    bool preview = false; // a real run on a copy: what would go
     TDeletionTotals all;
     std::map<char, TDeletionTotals> perDrive;
     std::vector<TActionTotals> perAction; // every action line that ran, in order
@@ -32,9 +33,12 @@ std::vector<std::string> ActionLinesOf(const TActionInfo& record, bool anti);
 
 class TRunTotalsRecorder {
 public:
-    // Chains itself before the engine's OnLog, OnBeforeAction and OnAfterAction, so connect the
-    // run log first. The engine must outlive the recorder's use.
-    TRunTotalsRecorder(TMagicCleaner& engine, bool real);
+    // Chains itself behind the engine's OnLog, OnBeforeAction and OnAfterAction (connect the
+    // run log first) until it is destroyed; the engine must outlive it.
+    TRunTotalsRecorder(TMagicCleaner& engine, bool real, bool preview = false);
+    ~TRunTotalsRecorder();
+    TRunTotalsRecorder(const TRunTotalsRecorder&) = delete;
+    TRunTotalsRecorder& operator=(const TRunTotalsRecorder&) = delete;
     // The lines of the record about to run, for the per-action figures.
     void setActionLines(std::vector<std::string> lines) { lines_ = std::move(lines); }
     const TRunTotals& totals() const { return totals_; }
@@ -53,11 +57,15 @@ private:
     std::vector<Pending> filesBelow(const std::string& windowsFolder);
 
     TMagicCleaner& engine_;
+    TLogFunction previousOnLog_;
+    TActionBeforeFunction previousOnBeforeAction_;
+    TActionAfterFunction previousOnAfterAction_;
     TRunTotals totals_;
     std::vector<std::string> lines_;
     std::vector<Pending> pending_;
 };
 
-// "Summe: 3 Dateien, 38 Bytes gelöscht" (or "würden gelöscht"), then one line per drive
+// "Summe: 3 Dateien, 38 Bytes gelöscht" ("würden gelöscht" unless a real run), then one line per
+// drive
 // ("Laufwerk C: …") and per action line ("Aktion 1: … (file|delete|…)").
 std::vector<std::string> FormatRunTotals(const TRunTotals& totals);

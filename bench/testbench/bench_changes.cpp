@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const auto runOnce = [&](bool preview) {
         std::optional<TPreviewMachine> copy;
         if (preview)
-            copy.emplace();
+            copy.emplace(machine);
         platform::Machine& target = platform::Machine::current();
         InitSystemLevel(target);
         std::optional<TChangeCapture> capture;

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of `reg` shared by its operations: the parsed command line and the conversions
 // between command-line data, stored bytes and printed text.
-#include "platform/registry/RegistryTypes.h"
+#include "platform/registry/RegValueData.h"
 
 #include <cstdint>
 #include <optional>

@@ -107,7 +107,7 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     // A preview runs for real on a copy, which is the current machine while it lasts.
     std::optional<TPreviewMachine> preview;
     if (options.preview)
-        preview.emplace();
+        preview.emplace(platform::Machine::current());
     platform::Machine& machine = platform::Machine::current();
     const bool real = options.real || options.preview;
     InitSystemLevel(machine);
@@ -130,7 +130,7 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     };
     ConnectRunLog(engine, sink);
     ConnectSpecialFunctions(engine, sink);
-    TRunTotalsRecorder totals(engine, real);
+    TRunTotalsRecorder totals(engine, real, options.preview);
 
     std::optional<TChangeCapture> capture;
     if (options.changes)

@@ -1,6 +1,7 @@
 #include "platform/files/HostFileMetadata.h"
 
 #include "platform/errors/WinError.h"
+#include "platform/files/FileTimesFromStatx.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -36,8 +35,6 @@ uint32_t ReadAttributes(const std::string& hostPath);
 bool WriteAttributes(const std::string& hostPath, uint32_t attributes);
 
 bool ReadTimes(const std::string& hostPath, FileTimes& times);
-// The times of a file whose statx facts were read already (a stored creation time wins).
-FileTimes TimesFromStatx(const std::string& hostPath, const struct statx& facts);
 // Sets the times given, leaves the others.
 bool WriteTimes(const std::string& hostPath, const std::optional<FILETIME>& creation,
                 const std::optional<FILETIME>& lastAccess,

@@ -1,5 +1,6 @@
 // The process's current machine and where the default machine lives.
 #include "common/CodePage.h"
+#include "platform/machine/CurrentMachineExchange.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
 
@@ -35,10 +36,10 @@ Machine* Machine::currentOrNull() {
 }
 
 void Machine::setCurrent(std::unique_ptr<Machine> machine) {
-    exchangeCurrent(std::move(machine));
+    ExchangeCurrentMachine(std::move(machine));
 }
 
-std::unique_ptr<Machine> Machine::exchangeCurrent(std::unique_ptr<Machine> machine) {
+std::unique_ptr<Machine> ExchangeCurrentMachine(std::unique_ptr<Machine> machine) {
     if (machine)
         SetAnsiCodePage(machine->config().ansiCodePage);
     std::lock_guard lock(gCurrentMutex);

@@ -64,9 +64,6 @@ public:
     static Machine& current();
     static Machine* currentOrNull();
     static void setCurrent(std::unique_ptr<Machine> machine);
-    // Sets the current machine and hands back the one it replaces, which stays open (a preview
-    // puts a copy in its place for one run).
-    static std::unique_ptr<Machine> exchangeCurrent(std::unique_ptr<Machine> machine);
 
     const std::filesystem::path& folder() const { return folder_; }
     const MachineConfig& config() const { return config_; }

@@ -4,6 +4,7 @@
 #include "platform/registry/RegistryTypes.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace platform {
 
@@ -98,6 +99,24 @@ std::optional<uint64_t> ReadQwordData(std::string_view bytes) {
     if (bytes.size() != 8)
         return std::nullopt;
     return fromLittleEndian(bytes);
+}
+
+std::string_view ValueTypeName(uint32_t type) {
+    static constexpr std::string_view kNames[] = {
+        "REG_NONE",
+        "REG_SZ",
+        "REG_EXPAND_SZ",
+        "REG_BINARY",
+        "REG_DWORD",
+        "REG_DWORD_BIG_ENDIAN",
+        "REG_LINK",
+        "REG_MULTI_SZ",
+        "REG_RESOURCE_LIST",
+        "REG_FULL_RESOURCE_DESCRIPTOR",
+        "REG_RESOURCE_REQUIREMENTS_LIST",
+        "REG_QWORD",
+    };
+    return type < std::size(kNames) ? kNames[type] : "REG_UNKNOWN";
 }
 
 std::string HexBytes(std::string_view bytes) {

@@ -25,6 +25,8 @@ std::optional<uint32_t> ReadDwordData(std::string_view bytes);
 std::optional<uint32_t> ReadDwordBigEndianData(std::string_view bytes);
 std::optional<uint64_t> ReadQwordData(std::string_view bytes);
 
+// "REG_SZ", "REG_DWORD", …; "REG_UNKNOWN" for a type number without a name.
+std::string_view ValueTypeName(uint32_t type);
 // Upper-case hex digits of every byte, "0A1B".
 std::string HexBytes(std::string_view bytes);
 // A value's data as a reader shows it: strings as text, multi-strings joined by "\0", numbers

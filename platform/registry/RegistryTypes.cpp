@@ -1,7 +1,5 @@
 #include "platform/registry/RegistryTypes.h"
 
-#include <iterator>
-
 namespace platform {
 
 std::string_view RootKeyLongName(uint32_t root) {
@@ -23,24 +21,6 @@ std::string_view RootKeyLongName(uint32_t root) {
     default:
         return {};
     }
-}
-
-std::string_view ValueTypeName(uint32_t type) {
-    static constexpr std::string_view kNames[] = {
-        "REG_NONE",
-        "REG_SZ",
-        "REG_EXPAND_SZ",
-        "REG_BINARY",
-        "REG_DWORD",
-        "REG_DWORD_BIG_ENDIAN",
-        "REG_LINK",
-        "REG_MULTI_SZ",
-        "REG_RESOURCE_LIST",
-        "REG_FULL_RESOURCE_DESCRIPTOR",
-        "REG_RESOURCE_REQUIREMENTS_LIST",
-        "REG_QWORD",
-    };
-    return type < std::size(kNames) ? kNames[type] : "REG_UNKNOWN";
 }
 
 bool IsRootKey(uint32_t root) {

@@ -38,9 +38,6 @@ enum RegValueType : uint32_t {
     REG_QWORD = 11,
 };
 
-// "REG_SZ", "REG_DWORD", …; "REG_UNKNOWN" for a type number without a name.
-std::string_view ValueTypeName(uint32_t type);
-
 // Access rights of a key handle.
 enum RegAccess : uint32_t {
     KEY_QUERY_VALUE = 0x0001,

@@ -1,6 +1,6 @@
 #include "platform/snapshot/MachineSnapshot.h"
 
-#include "platform/files/HostFileMetadata.h"
+#include "platform/files/FileTimesFromStatx.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/registry/RegistryDump.h"
