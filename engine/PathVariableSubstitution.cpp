@@ -49,9 +49,11 @@ std::string InsertableValue(std::string_view value, VariableInsertion insertion)
     case VariableInsertion::DoubledBackslashes:
         return ReplaceAll(value, "\\", "\\\\");
     case VariableInsertion::RegexLiteral: {
+        // The protection test searches lower-cased texts: the value goes in lower-cased too,
+        // or a path variable's capitals would keep its expression from ever matching.
         std::string escaped;
         escaped.reserve(value.size() + 8);
-        for (char c : value) {
+        for (char c : AnsiLowerCase(value)) {
             if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
                 escaped += '\\';
             escaped += c;

@@ -40,7 +40,7 @@ struct TVariablePrompt {
 enum class VariableInsertion {
     AsIs,               // action and indicator lines, wildcard protected items
     DoubledBackslashes, // every "\" of the value doubled
-    RegexLiteral,       // every regular-expression metacharacter of the value escaped
+    RegexLiteral,       // lower-cased (as the protection test searches), metacharacters escaped
 };
 
 class TPathVariables {
@@ -79,8 +79,9 @@ public:
     bool SubstituteVars(TStringList& lines, const TStringList& pluginVars,
                         VariableInsertion insertion) const;
     // The "Protect" lines of a plug-in: with `patternMatching` the lines are regular expressions
-    // and each value goes in as a literal (RegexLiteral); otherwise they are wildcard lines and
-    // values go in as they are.
+    // and each value goes in as a lower-cased literal (RegexLiteral; the author's own text keeps
+    // its case, so escapes such as "\D" keep their meaning); otherwise they are wildcard lines
+    // and values go in as they are.
     bool SubstituteProtectLines(TStringList& lines, const TStringList& pluginVars,
                                 bool patternMatching) const;
 

@@ -20,6 +20,8 @@ namespace {
 // The token the start-up facts were taken from; absent before InitSystemLevel.
 std::optional<platform::Token> currentToken;
 bool systemLevelKnown = false;
+// The shell of NT 4 and earlier has no IsUserAnAdmin (it came with Windows 2000).
+bool shellHasIsUserAnAdmin = true;
 
 TOsEnum classify9x(uint32_t major, uint32_t minor, uint32_t build) {
     if (major < 4)
@@ -117,6 +119,7 @@ TOS ClassifyOS(const platform::VersionRecord& record, bool nativeX64,
 void InitSystemLevel(const platform::VersionRecord& record, bool nativeX64,
                      const platform::EditionMetrics& metrics, const platform::Token& token) {
     currentToken = token;
+    shellHasIsUserAnAdmin = !record.isNt() || record.major >= 5;
     CurrentOS = ClassifyOS(record, nativeX64, metrics);
     systemLevelKnown = true;
     if (record.platformId == platform::VER_PLATFORM_WIN32_NT) {
@@ -142,8 +145,8 @@ TOS GetOS() {
 }
 
 bool CheckUserIsAdmin() {
-    // Without a token (nothing initialised yet) the shell function counts as missing: true.
-    return !currentToken || currentToken->isUserAnAdmin();
+    // A missing shell function answers true; so does a missing token (nothing initialised).
+    return !currentToken || !shellHasIsUserAnAdmin || currentToken->isUserAnAdmin();
 }
 
 bool CheckGroupMembership(uint32_t rid) {

@@ -64,7 +64,8 @@ extern bool IsAdminGroupMember;
 // GetOS: the kept record of the current machine (computed on first use, and again while its
 // description is empty).
 TOS GetOS();
-// The shell's IsUserAnAdmin answer for the current machine's token.
+// The shell's IsUserAnAdmin answer for the current machine's token; true where the shell has
+// no such function (Windows NT 4 and earlier).
 bool CheckUserIsAdmin();
 // Enabled (not deny-only) membership of BUILTIN\<rid> in the current token; 544 = Administrators.
 bool CheckGroupMembership(uint32_t rid);

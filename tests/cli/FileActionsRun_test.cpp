@@ -101,4 +101,25 @@ TEST_F(FileActionsRun, SimulationAndCollectionLeaveEveryFile) {
         EXPECT_TRUE(exists(name)) << name;
 }
 
+TEST_F(FileActionsRun, ExpressionsBuiltOnAPathVariableProtect) {
+    // The variable's value carries capitals ("C:\Users\..."); the searched path is lower-cased.
+    for (const char* name : {"Cache\\keep.txt", "Cache\\gone.txt"})
+        std::ofstream(*platform::Machine::open(scratch / "machine")
+                           ->files()
+                           .resolve(temp + "\\" + name, platform::Access::Read,
+                                    platform::ResolveMode::ForCreate))
+            << name;
+    Lines lines;
+    EXPECT_EQ(run("[1]\n"
+                  "Name=Muster\n"
+                  "PatternMatching=1\n"
+                  "Protect1=^%TEMP%\\\\cache\\\\keep\\.txt$\n"
+                  "Action1=file|delete|%TEMP%\\Cache\\*.txt|x\n",
+                  {"--real"}, lines),
+              0);
+    EXPECT_TRUE(Has(lines, "Aktion Datei: geschützt > " + temp + "\\Cache\\keep.txt"));
+    EXPECT_TRUE(exists("Cache\\keep.txt"));
+    EXPECT_FALSE(exists("Cache\\gone.txt"));
+}
+
 } // namespace

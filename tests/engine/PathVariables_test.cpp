@@ -330,14 +330,18 @@ TEST(SubstituteProtectLines, WildcardLinesProtectTheRealFolders) {
     EXPECT_TRUE(matcher.IsProtected("C:\\Program Files (x86)\\Vendor\\app.cfg", wildcard));
     EXPECT_FALSE(matcher.IsProtected("C:\\Program Files (x86)\\Other\\app.cfg", wildcard));
 
-    // Expressions written by the author: the values go in as literal text.
-    TStringList expressions = ListOf({"^%WINDIR%\\\\fonts", "^%1%\\\\.*\\.cfg$"});
+    // Expressions written by the author: the values go in as lower-cased literal text (the
+    // engine searches lower-cased texts); the author's own text keeps its case, escapes too.
+    TStringList expressions =
+        ListOf({"^%WINDIR%\\\\fonts", "^%1%\\\\\\D*\\.cfg$", "^%WINDIR%\\\\Temp"});
     vars.SubstituteProtectLines(expressions, plugin, true);
     EXPECT_EQ(Lines(expressions),
-              (std::vector<std::string>{"^C:\\\\Windows\\\\fonts",
-                                        "^C:\\\\Program Files \\(x86\\)\\\\Vendor\\\\.*\\.cfg$"}));
-    // The engine searches lower-cased texts: an expression with capitals matches nothing.
-    EXPECT_FALSE(matcher.IsProtected("C:\\Windows\\Fonts\\arial.ttf", expressions));
-    TStringList lowered = ListOf({"^c:\\\\windows\\\\fonts"});
-    EXPECT_TRUE(matcher.IsProtected("C:\\Windows\\Fonts\\arial.ttf", lowered));
+              (std::vector<std::string>{"^c:\\\\windows\\\\fonts",
+                                        "^c:\\\\program files \\(x86\\)\\\\vendor\\\\\\D*\\.cfg$",
+                                        "^c:\\\\windows\\\\Temp"}));
+    EXPECT_TRUE(matcher.IsProtected("C:\\Windows\\Fonts\\arial.ttf", expressions));
+    EXPECT_TRUE(matcher.IsProtected("C:\\Program Files (x86)\\Vendor\\app.cfg", expressions));
+    EXPECT_FALSE(matcher.IsProtected("C:\\Program Files (x86)\\Vendor\\app2.cfg", expressions));
+    // Capitals the author wrote match nothing: the searched text is lower-cased.
+    EXPECT_FALSE(matcher.IsProtected("C:\\Windows\\Temp\\x.tmp", expressions));
 }

@@ -112,6 +112,9 @@ TEST(USystemLevel, AdministratorFlagsFollowTheToken) {
         // Before Vista a member of Administrators holds the full token.
         {"winxp", false, true, true, true},
         {"winxp", false, false, false, false},
+        // NT 4's shell has no IsUserAnAdmin: IsAdmin is true; the group test still answers.
+        {"nt4", false, false, true, false},
+        {"nt4", false, true, true, true},
         // The 9x family has no tokens: both flags are true.
         {"win98", false, false, true, true},
     };
