@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "engine/OsIndicatorNames.h"
 #include "engine/UMagicCleaner.h"
+#include "platform/registry/RegStringValue.h"
 #include "platform/registry/RegValueData.h"
 #include "system/QZBaseUtils.h"
 #include "system/USystemLevel.h"
@@ -42,15 +43,6 @@ std::optional<int32_t> ReadIntegerValue(const platform::RegKey& key, const std::
     if (!value)
         return std::nullopt;
     return static_cast<int32_t>(*value);
-}
-
-std::optional<std::string> ReadStringValue(const platform::RegKey& key, const std::string& name) {
-    uint32_t type = 0;
-    std::string data;
-    if (key.queryValue(name, type, data) != 0 ||
-        (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ))
-        return std::nullopt;
-    return platform::ReadSzData(data);
 }
 
 bool ValueExists(const platform::RegKey& key, const std::string& name) {
@@ -215,7 +207,7 @@ bool TMagicCleaner::CheckIndicatorAlternative(const std::string& text) {
             return holds;
         }
         case RefKind::String: {
-            const std::optional<std::string> value = ReadStringValue(key, name);
+            const std::optional<std::string> value = platform::ReadStringValue(key, name);
             if (!value)
                 DoError("Indicator: Error REGVALUE not String " + valueName);
             const bool holds = value && AnsiSameText(*value, reference.text);

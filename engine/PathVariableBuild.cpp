@@ -5,6 +5,7 @@
 #include "engine/GlobalVariableNames.h"
 #include "engine/PathVariables.h"
 #include "platform/errors/WinError.h"
+#include "platform/registry/RegStringValue.h"
 #include "platform/registry/RegValueData.h"
 #include "system/PRDirectories.h"
 #include "system/QZBaseUtils.h"
@@ -102,12 +103,6 @@ constexpr std::array<KnownFolderVariable, 6> KnownFolderVariablesLast{{
     {"%SAVEDSEARCHES%", FOLDERID_SavedSearches},
 }};
 
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 // ExtractFilePath: up to and including the last "\" or ":".
 std::string FolderPart(std::string_view path) {
     const std::size_t delimiter = path.find_last_of("\\:");
@@ -125,17 +120,6 @@ std::string DrivePart(std::string_view path) {
 std::string LastComponent(std::string_view path) {
     const std::size_t slash = path.find_last_of("\\:");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// A string value of an open key, when it exists and holds text.
-std::optional<std::string> ReadStringValue(const platform::RegKey& key, std::string_view name) {
-    uint32_t type = platform::REG_NONE;
-    std::string data;
-    if (key.queryValue(name, type, data) != platform::ERROR_SUCCESS)
-        return std::nullopt;
-    if (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ)
-        return std::nullopt;
-    return platform::ReadSzData(data);
 }
 
 std::string WindowsMailFolder(Machine& machine) {
@@ -158,7 +142,7 @@ std::string OutlookExpressFolder(Machine& machine) {
                 HKEY_CURRENT_USER,
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", KEY_READ,
                 shellFolders) == ERROR_SUCCESS)
-            localAppData = ReadStringValue(shellFolders, "Local AppData").value_or("");
+            localAppData = platform::ReadStringValue(shellFolders, "Local AppData").value_or("");
     }
     const std::string folder =
         localAppData + "\\Identities\\" + identity + "\\Microsoft\\Outlook Express\\";
@@ -186,7 +170,7 @@ std::string OperaInstallFolder(Machine& machine) {
     for (const Candidate& candidate : candidates) {
         if (!Trim(folder).empty() && machine.files().directoryExists(folder))
             break;
-        if (const auto text = ReadStringValue(key, candidate.valueName))
+        if (const auto text = platform::ReadStringValue(key, candidate.valueName))
             folder = candidate.folderPartOnly ? FolderPart(*text) : *text;
     }
     return folder;
@@ -215,7 +199,7 @@ void TPathVariables::BuildGlobalVars() {
 
     std::string folder;
     if (GetKnownFolderPath(machine, FOLDERID_LocalAppData, folder))
-        add("%CHROME%", WithBackslash(folder) + "Google\\Chrome");
+        add("%CHROME%", IncludeTrailingBackslash(folder) + "Google\\Chrome");
     const std::string appData = GetAppDataFolder(machine);
     if (!appData.empty() && machine.files().directoryExists(appData))
         add("%FIREFOX%", appData + "Mozilla\\Firefox");
@@ -259,8 +243,8 @@ void TPathVariables::BuildGlobalVars() {
     }
 
     const std::string operaName = LastComponent(list.Values("%OPERAEXE%"));
-    const std::string roaming = WithBackslash(list.Values("%APPDATA%"));
-    const std::string local = WithBackslash(list.Values("%LOCALAPPDATA%"));
+    const std::string roaming = IncludeTrailingBackslash(list.Values("%APPDATA%"));
+    const std::string local = IncludeTrailingBackslash(list.Values("%LOCALAPPDATA%"));
     AddOperaVariable(machine, list, "%OPERA6%", roaming + "Opera\\" + operaName,
                      "{76236F11-EFD7-40F9-8BED-73BAA87F05D8}");
     AddOperaVariable(machine, list, "%OPERADOMAIN6%", local + "Opera\\" + operaName,

@@ -5,18 +5,13 @@
 #include "engine/PathVariables.h"
 #include "engine/PluginFileOpening.h"
 #include "engine/UMagicCleaner.h"
+#include "system/QZBaseUtils.h"
 
 #include <map>
 #include <optional>
 #include <system_error>
 
 namespace {
-
-// The name after the last "\", "/" or drive colon.
-std::string FileNamePart(std::string_view path) {
-    const std::size_t cut = path.find_last_of("\\/:");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
 
 // The keys of one section, looked up as the reader does (ignoring case, first key wins), but
 // from one pass over the section: a plug-in has thousands of numbered keys.
@@ -69,7 +64,7 @@ std::unique_ptr<TActionInfo> TMagicCleaner::ReadActionInfo(int32_t& nErrorCode,
             FMachine.files().resolve(SignatureFile, platform::Access::Read);
         if (!hostFile)
             return nullptr;
-        return readActionInfo(nErrorCode, *hostFile, FileNamePart(SignatureFile), section);
+        return readActionInfo(nErrorCode, *hostFile, ExtractFileName(SignatureFile), section);
     } catch (const ETralvineException&) {
     } catch (const std::exception&) {
     }

@@ -16,13 +16,6 @@ bool IsRegexMetaCharacter(char c) {
 // "*" inside a mask: a run of characters that are allowed in one name and are no dot.
 constexpr std::string_view kStarWithinName = R"([^\\\?.<>:;"/\|\*]*)";
 
-std::string WithBackslash(std::string_view path) {
-    std::string result(path);
-    if (result.empty() || result.back() != '\\')
-        result += '\\';
-    return result;
-}
-
 // ExtractFileExt / ExtractFilePath / ExtractFileName: the name is what follows the last "\" or
 // ":"; the extension starts at the name's last dot.
 struct PathParts {
@@ -60,13 +53,14 @@ std::string ConvertTwoFields(std::string_view target) {
     if (parts.extension.empty()) {
         // A folder protects everything below it.
         return hasStar ? WildcardToRegex(ExcludeTrailingBackslash(target))
-                       : WildcardToRegex(WithBackslash(target) + "*");
+                       : WildcardToRegex(IncludeTrailingBackslash(target) + "*");
     }
     if (!hasStar)
         return WildcardToRegex(ExcludeTrailingBackslash(target));
     const bool folderHasStar = parts.folder.find('*') != std::string::npos;
-    const std::string folder = folderHasStar ? WildcardToRegex(WithBackslash(parts.folder))
-                                             : WildcardToRegex(WithBackslash(parts.folder) + "*");
+    const std::string folder = folderHasStar
+                                   ? WildcardToRegex(IncludeTrailingBackslash(parts.folder))
+                                   : WildcardToRegex(IncludeTrailingBackslash(parts.folder) + "*");
     return folder + WildcardToRegex(parts.name, MaskPosition::AfterFolder);
 }
 
@@ -110,7 +104,7 @@ std::optional<std::string> ConvertProtectLine(std::string_view line) {
         if (fields.Count() == 2)
             return ConvertTwoFields(fields[1]);
 
-        const std::string folder = WildcardToRegex(WithBackslash(fields[1]));
+        const std::string folder = WildcardToRegex(IncludeTrailingBackslash(fields[1]));
         const TStringList masks = SplitText(fields[2], ";", true);
         if (isFile)
             return masks.Count() == 0 ? folder : folder + NameAlternatives(masks);

@@ -5,19 +5,10 @@
 
 #include "engine/PathVariables.h"
 #include "engine/ProtectedItems.h"
-
-namespace {
-
-std::string WithTrailingBackslash(std::string path) {
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
-}
-
-} // namespace
+#include "system/QZBaseUtils.h"
 
 std::string TMagicCleaner::DefaultOwnPath(const platform::Machine& machine) {
-    return WithTrailingBackslash(machine.layout().programFiles) + "Tralvine\\";
+    return IncludeTrailingBackslash(machine.layout().programFiles) + "Tralvine\\";
 }
 
 TMagicCleaner::TMagicCleaner(platform::Machine& machine)

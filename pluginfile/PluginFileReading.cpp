@@ -1,6 +1,7 @@
 // TEncIniFile::AppendFromFile: the line rules of plug-in files and the five reading switches.
 #include "common/CodePage.h"
 #include "common/Exceptions.h"
+#include "common/FileDescriptor.h"
 #include "pluginfile/ENCBIGINI.h"
 #include "pluginfile/LineSplitter.h"
 
@@ -57,19 +58,6 @@ bool isMissing(const std::string& name) {
         return errno == ENOENT || errno == ENOTDIR;
     return S_ISDIR(st.st_mode); // a folder is no file
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

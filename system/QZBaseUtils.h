@@ -10,6 +10,7 @@
 #include "platform/machine/Machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ uint32_t RootKeyFromName(std::string_view name);
 // --- Paths
 
 std::string ExcludeTrailingBackslash(std::string_view path);
+// The path with a trailing "\" (added when missing; an empty path becomes "\").
+std::string IncludeTrailingBackslash(std::string_view path);
+// The name after the last "\", "/" or drive colon; the whole text when there is none.
+std::string ExtractFileName(std::string_view path);
 // `path` without every occurrence of `oldBase`, put below `newBase`; empty when nothing is left.
 std::string RebasePath(std::string_view path, std::string_view oldBase, std::string_view newBase);
 // Every existing folder named by a folder path whose components may contain "*". Any listing
@@ -68,6 +73,13 @@ public:
 
 // --- Enumeration and sizes
 
+// The one walk over a folder tree: `visit` receives the full path and the search entry of every
+// file in `folder` (and below it with `recurse`). A link (a junction) is an entry of its own: a
+// link to a file is listed as a file, a link to a folder is never descended into, and a link
+// that leads nowhere or out of the machine is no file and is not listed.
+void ForEachFile(
+    platform::Machine& machine, std::string_view folder, bool recurse,
+    const std::function<void(const std::string& path, platform::FindSearch& entry)>& visit);
 // Adds the full path of every file in `folder` (and below it with `recurse`) to `list`,
 // counting each in `count`. Answers true.
 bool FindFilesRecursive(platform::Machine& machine, std::string_view folder, int& count,

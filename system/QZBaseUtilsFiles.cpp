@@ -5,35 +5,30 @@
 
 using platform::Machine;
 
-namespace {
-
-const char* SeparatorAfter(std::string_view folder) {
-    return !folder.empty() && folder.back() == '\\' ? "" : "\\";
+void ForEachFile(
+    Machine& machine, std::string_view folder, bool recurse,
+    const std::function<void(const std::string& path, platform::FindSearch& entry)>& visit) {
+    const std::string base = IncludeTrailingBackslash(folder);
+    auto search = machine.files().findFirst(base + "*");
+    if (!search)
+        return;
+    do {
+        const std::string& name = search->name();
+        if (search->leadsNowhere())
+            continue;
+        if (!search->isDirectory())
+            visit(base + name, *search);
+        else if (recurse && !search->isLink() && name != "." && name != "..")
+            ForEachFile(machine, base + name, recurse, visit);
+    } while (search->next());
 }
-
-std::string FileNamePart(std::string_view path) {
-    const std::size_t slash = path.rfind('\\');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-} // namespace
 
 bool FindFilesRecursive(Machine& machine, std::string_view folder, int& count, TStringList& list,
                         bool recurse) {
-    const std::string base = std::string(folder) + SeparatorAfter(folder);
-    auto search = machine.files().findFirst(base + "*");
-    if (!search)
-        return true;
-    do {
-        const std::string& name = search->name();
-        const std::string full = base + name;
-        if (!search->isDirectory()) {
-            list.Add(full);
-            ++count;
-        } else if (recurse && name != "." && name != "..") {
-            FindFilesRecursive(machine, full, count, list, recurse);
-        }
-    } while (search->next());
+    ForEachFile(machine, folder, recurse, [&](const std::string& path, platform::FindSearch&) {
+        list.Add(path);
+        ++count;
+    });
     return true;
 }
 
@@ -52,7 +47,7 @@ bool FindFilesByMasks(Machine& machine, std::string_view folder, std::string_vie
     }
     list.BeginUpdate();
     for (int i = list.Count() - 1; i >= 0; --i) {
-        const std::string name = AnsiLowerCase(FileNamePart(list[i]));
+        const std::string name = AnsiLowerCase(ExtractFileName(list[i]));
         bool keep = false;
         for (const std::string& mask : lowerMasks) {
             if (MatchesMask(name, mask)) {

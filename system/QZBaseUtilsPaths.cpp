@@ -11,6 +11,18 @@ std::string ExcludeTrailingBackslash(std::string_view path) {
     return std::string(path);
 }
 
+std::string IncludeTrailingBackslash(std::string_view path) {
+    std::string result(path);
+    if (result.empty() || result.back() != '\\')
+        result += '\\';
+    return result;
+}
+
+std::string ExtractFileName(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
 std::string RebasePath(std::string_view path, std::string_view oldBase, std::string_view newBase) {
     const std::string rest = oldBase.empty() ? std::string(path) : ReplaceAll(path, oldBase, "");
     if (rest.empty())
@@ -24,12 +36,6 @@ std::string RebasePath(std::string_view path, std::string_view oldBase, std::str
 }
 
 namespace {
-
-std::string WithBackslash(std::string folder) {
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
 
 std::vector<std::string> SplitAtBackslashes(std::string_view path) {
     std::vector<std::string> components;
@@ -53,7 +59,7 @@ std::vector<std::string> ExpandDirectoryMask(Machine& machine,
     for (const std::string& folder : folders) {
         if (!machine.files().directoryExists(folder))
             throw EDirectoryListingError("Directory not found: " + folder);
-        const std::string prefix = WithBackslash(folder);
+        const std::string prefix = IncludeTrailingBackslash(folder);
         auto search = machine.files().findFirst(prefix + std::string(mask));
         if (!search) {
             const uint32_t error = platform::GetLastError();
@@ -98,7 +104,7 @@ std::vector<std::string> ExpandWildcardPath(Machine& machine, std::string_view p
             continue;
         }
         for (std::string& candidate : candidates)
-            candidate = WithBackslash(std::move(candidate)) + component;
+            candidate = IncludeTrailingBackslash(candidate) + component;
     }
     return KeepExistingDirectories(machine, candidates);
 }

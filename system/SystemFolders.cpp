@@ -3,8 +3,9 @@
 #include "common/Utf16.h"
 #include "platform/errors/WinError.h"
 #include "platform/machine/Csidl.h"
-#include "platform/registry/RegValueData.h"
+#include "platform/registry/RegStringValue.h"
 #include "system/PRDirectories.h"
+#include "system/QZBaseUtils.h"
 
 namespace {
 
@@ -68,16 +69,8 @@ std::string GetShellFolderFromRegistry(platform::Machine& machine, int index) {
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\", KEY_READ,
                 key) != ERROR_SUCCESS)
             return {};
-        uint32_t type = 0;
-        std::string data;
-        if (key.queryValue(ShellFolderValueNames[index], type, data) != ERROR_SUCCESS)
-            return {};
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            return {};
-        std::string value = ReadSzData(data);
-        if (!value.empty() && value.back() != '\\')
-            value += '\\';
-        return value;
+        const std::optional<std::string> value = ReadStringValue(key, ShellFolderValueNames[index]);
+        return value && !value->empty() ? IncludeTrailingBackslash(*value) : std::string();
     } catch (const std::exception&) {
         return {};
     }

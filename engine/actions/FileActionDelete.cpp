@@ -3,6 +3,7 @@
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionBranches.h"
 #include "engine/actions/FileActionDeletion.h"
+#include "engine/actions/ProtectedTargets.h"
 #include "engine/hostlib/DeletionErrorText.h"
 
 #include <optional>
@@ -10,15 +11,12 @@
 bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
                    TStringList& protectedItems) {
     engine.DoTrace("FileAction: Actiontype Delete recognized");
-    const bool destroys = !engine.Report() && !engine.CollectionMode();
+    TProtectedTargets targets(engine, protectedItems);
     // Which files other processes hold, read once for the whole list.
     std::optional<platform::OpenFileSnapshot> heldFiles;
     for (int index = 0; index < request.files.paths.Count(); ++index) {
         const std::string& file = request.files.paths[index];
-        // A run that destroys files also tests the real path, past links on the way.
-        const TEntryFacts facts =
-            destroys ? InspectEntry(engine.Machine(), file, true) : TEntryFacts{};
-        if (IsProtectedEntry(engine, file, facts, protectedItems)) {
+        if (targets.IsProtected(file)) {
             engine.DoLog("Aktion Datei: geschützt > " + file);
             continue;
         }
@@ -35,7 +33,8 @@ bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
         engine.DoTrace("FileAction: File is " + file);
         if (!heldFiles)
             heldFiles = platform::OpenFileSnapshot::Capture();
-        const int32_t code = DestroyFile(engine, file, facts, &*heldFiles);
+        const int32_t code =
+            DestroyFile(engine, file, InspectEntry(engine.Machine(), file), &*heldFiles);
         if (code == 0) {
             engine.DoTrace("FileAction: Filedeletion successful");
             continue;

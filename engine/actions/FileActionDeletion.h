@@ -15,8 +15,8 @@ class TMagicCleaner;
 bool PassesAgeTest(TMagicCleaner& engine, const std::string& path);
 
 // The result code for one file: -1 when IsFileFree says no, else the deletion library's answer.
-// A link goes to the library without the IsFileFree test, which would change the attributes of
-// the link's target: the library removes the link and leaves its target alone.
+// A link goes to the library without the IsFileFree test, which would look at the link's
+// target: the library removes the link and leaves its target alone.
 int32_t DestroyFile(TMagicCleaner& engine, const std::string& path, const TEntryFacts& facts,
                     const platform::OpenFileSnapshot* snapshot);
 

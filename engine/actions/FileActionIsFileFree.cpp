@@ -1,5 +1,7 @@
 #include "engine/actions/FileActionIsFileFree.h"
 
+#include "engine/actions/FileActionEntryFacts.h"
+
 using namespace platform;
 
 bool IsFileFree(Machine& machine, const std::string& path, const OpenFileSnapshot* snapshot) {
@@ -9,7 +11,9 @@ bool IsFileFree(Machine& machine, const std::string& path, const OpenFileSnapsho
     const uint32_t attributes = files.getFileAttributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    const bool changed = (attributes & kBlocking) != 0;
+    // A link or a file with several names keeps its attributes: it is only tested.
+    const bool changed =
+        (attributes & kBlocking) != 0 && !InspectEntry(machine, path).keepsItsAttributes();
     if (changed) {
         const uint32_t cleared = attributes & ~kBlocking;
         if (!files.setFileAttributes(path, cleared ? cleared : FILE_ATTRIBUTE_NORMAL))

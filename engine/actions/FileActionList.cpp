@@ -15,21 +15,13 @@ bool MatchesOneMask(const std::string& name, const std::vector<std::string>& low
 
 void AddFiles(platform::Machine& machine, const std::string& folder,
               const std::vector<std::string>& lowerMasks, bool recurse, TFileList& list) {
-    const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-    auto search = machine.files().findFirst(base + "*");
-    if (!search)
-        return;
-    do {
-        const std::string& name = search->name();
-        if (!search->isDirectory()) {
-            if (MatchesOneMask(name, lowerMasks)) {
-                list.paths.Add(base + name);
-                list.sizes.push_back(search->size());
-            }
-        } else if (recurse && name != "." && name != "..") {
-            AddFiles(machine, base + name, lowerMasks, recurse, list);
-        }
-    } while (search->next());
+    ForEachFile(machine, folder, recurse,
+                [&](const std::string& path, platform::FindSearch& entry) {
+                    if (MatchesOneMask(entry.name(), lowerMasks)) {
+                        list.paths.Add(path);
+                        list.sizes.push_back(entry.size());
+                    }
+                });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionBranches.h"
 #include "engine/actions/FileActionFormat.h"
+#include "engine/actions/ProtectedTargets.h"
 
 bool RunFileRename(TMagicCleaner& engine, const TFileActionRequest& request,
                    TStringList& protectedItems) {
@@ -18,7 +19,11 @@ bool RunFileRename(TMagicCleaner& engine, const TFileActionRequest& request,
     const std::string folder = request.folderPart.empty() ? "\\" : request.folderPart;
     const std::string newPath = folder + request.parameter2;
     engine.DoLog(FormatMessageText("Benenne Datei um von %s nach %s", {request.fileSpec, newPath}));
-    if (engine.Report() || engine.IsProtected(request.fileSpec, protectedItems))
+    if (engine.Report())
+        return true;
+    // The spec names the file; the listed path is the name it has on disk.
+    TProtectedTargets targets(engine, protectedItems);
+    if (targets.IsProtected(request.fileSpec) || targets.IsProtected(request.files.paths[0]))
         return true;
     // A rename that did not happen is said, so that the log does not claim it did.
     if (!engine.Machine().files().moveFile(request.fileSpec, newPath))

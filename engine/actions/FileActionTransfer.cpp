@@ -4,6 +4,7 @@
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionBranches.h"
 #include "engine/actions/FileActionFormat.h"
+#include "engine/actions/ProtectedTargets.h"
 #include "system/QZBaseUtils.h"
 
 namespace {
@@ -24,15 +25,14 @@ bool RunFileTransfer(TMagicCleaner& engine, const TFileActionRequest& request,
     }
     engine.DoTrace(move ? "FileAction: Actiontype Move recognized"
                         : "FileAction: Actiontype Copy recognized");
+    TProtectedTargets targets(engine, protectedItems);
     for (const TStringList::Item& item : request.files.paths) {
         const std::string& file = item.text;
-        if (engine.IsProtected(file, protectedItems))
+        // A protected source is skipped; so is a protected destination (a copy overwrites it).
+        if (targets.IsProtected(file))
             continue;
         const std::string destination = RebasePath(file, request.folderPart, target);
-        if (destination.empty())
-            continue;
-        // A copy overwrites its destination: a protected destination is left alone too.
-        if (!move && engine.IsProtected(destination, protectedItems))
+        if (destination.empty() || targets.IsProtected(destination))
             continue;
         const std::string destinationFolder =
             ExcludeTrailingBackslash(destination.substr(0, destination.rfind('\\') + 1));

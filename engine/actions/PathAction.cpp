@@ -24,7 +24,7 @@ bool DeletePath(TMagicCleaner& engine, const std::string& line, const TStringLis
     // "INCLUDEPATH" counts only as the last of exactly three parameters.
     const bool includePath = fields.Count() - 1 == 3 && SameTextAscii(fields[3], "INCLUDEPATH");
     std::string keep = includePath ? kNoKeepFolder : folder;
-    TFolderTreeDeletion deletion{engine, protectedItems, std::nullopt};
+    TFolderTreeDeletion deletion{engine, TProtectedTargets(engine, protectedItems), std::nullopt};
     if (DeleteFolderTree(deletion, folder, keep)) {
         engine.DoLog(FormatMessageText("Lösche Pfad: %s erfolgreich", {folder}));
         return true;

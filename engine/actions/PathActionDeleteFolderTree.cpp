@@ -12,10 +12,6 @@ namespace {
 // Every attribute: hidden and system entries and folders are listed too.
 constexpr uint32_t kAnyEntry = 0x3F;
 
-std::string WithBackslash(const std::string& path) {
-    return !path.empty() && path.back() == '\\' ? path : path + '\\';
-}
-
 bool IsEmptyFolder(platform::Machine& machine, const std::string& folder) {
     auto search = machine.files().findFirst(folder + "\\*");
     if (!search)
@@ -39,8 +35,8 @@ bool DeleteTreeFile(TFolderTreeDeletion& deletion, const std::string& file,
     engine.AddCollectedSize(size);
     if (engine.CollectionMode())
         return true;
-    // A link's attributes are its target's: the link goes as it is.
-    if (!facts.isLink &&
+    // A link, or a file with several names, goes as it is.
+    if (!facts.keepsItsAttributes() &&
         !machine.files().setFileAttributes(file, platform::FILE_ATTRIBUTE_NORMAL)) {
         engine.AddCollectedSize(-size);
         return false;
@@ -61,10 +57,8 @@ bool DeleteFolderTree(TFolderTreeDeletion& deletion, const std::string& folder, 
     TMagicCleaner& engine = deletion.engine;
     platform::Machine& machine = engine.Machine();
     const bool destroys = !engine.CollectionMode();
-    // The real path is tested before anything is destroyed (the folder may be reached through a
-    // link); a size count only reads.
-    const TEntryFacts folderFacts = destroys ? InspectEntry(machine, folder, true) : TEntryFacts{};
-    if (IsProtectedEntry(engine, folder, folderFacts, deletion.protectedItems))
+    // The folder is listed through a link in its last place too: its real place is tested.
+    if (deletion.targets.IsProtectedFolder(folder))
         return true;
     const std::string current = ExcludeTrailingBackslash(folder);
     if (keep.empty())
@@ -75,9 +69,9 @@ bool DeleteFolderTree(TFolderTreeDeletion& deletion, const std::string& folder, 
     ListDirectory(machine, current + "\\*.*", kAnyEntry, names, false);
     for (const TStringList::Item& name : names) {
         const std::string entry = current + "\\" + name.text;
-        const TEntryFacts facts = InspectEntry(machine, entry, destroys);
-        if (IsProtectedEntry(engine, entry, facts, deletion.protectedItems))
+        if (deletion.targets.IsProtected(entry))
             continue;
+        const TEntryFacts facts = InspectEntry(machine, entry);
         const bool ok = facts.isDirectory ? DeleteFolderTree(deletion, entry, keep)
                                           : DeleteTreeFile(deletion, entry, facts);
         if (!ok)
@@ -85,9 +79,12 @@ bool DeleteFolderTree(TFolderTreeDeletion& deletion, const std::string& folder, 
     }
 
     // (A protected folder returned above, so it is never removed here.)
-    if (result && destroys && !AnsiSameText(WithBackslash(current), WithBackslash(keep)) &&
+    if (result && destroys &&
+        !AnsiSameText(IncludeTrailingBackslash(current), IncludeTrailingBackslash(keep)) &&
         IsEmptyFolder(machine, current)) {
-        result = machine.files().setFileAttributes(current, platform::FILE_ATTRIBUTE_NORMAL) &&
+        // A top folder that is a link goes as the link; what it leads to keeps its attributes.
+        result = (InspectEntry(machine, current).isLink ||
+                  machine.files().setFileAttributes(current, platform::FILE_ATTRIBUTE_NORMAL)) &&
                  machine.files().removeDirectory(current);
     }
     return result;

@@ -7,6 +7,7 @@
 // Links are removed as links: the walk never descends into a link to a folder, so it cannot
 // reach (and destroy) a tree elsewhere that the protected items name by its own path.
 #include "common/StringList.h"
+#include "engine/actions/ProtectedTargets.h"
 #include "platform/files/OpenFileSnapshot.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ inline constexpr const char* kNoKeepFolder = "Something Random that never is par
 
 struct TFolderTreeDeletion {
     TMagicCleaner& engine;
-    TStringList& protectedItems;
+    TProtectedTargets targets;
     // Which files other processes hold, read once when the first file is to be destroyed.
     std::optional<platform::OpenFileSnapshot> heldFiles;
 };

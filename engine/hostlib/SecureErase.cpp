@@ -1,5 +1,6 @@
 #include "engine/hostlib/SecureErase.h"
 
+#include "common/FileDescriptor.h"
 #include "engine/hostlib/RandomStream.h"
 
 #include <algorithm>
@@ -51,21 +52,6 @@ TEraseOutcome UnlinkOnly(int folderFd, const std::string& name) {
         return Fail(RefusalCode(errno, drNotDeleted), errno);
     return {};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Writes `passes` passes of random data over the first `size` bytes, each pass pushed to the
 // disk before the next: a truncate that came before the data reached the disk would let the

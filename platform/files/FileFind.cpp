@@ -57,6 +57,7 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
     stat_.reset();
     attributes_.reset();
     leadsOutside_ = false;
+    isLink_ = false;
     if (type == DT_DIR || type == DT_REG) {
         isDirectory_ = type == DT_DIR;
         return true;
@@ -66,6 +67,7 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
         return false; // gone since the listing was read
     isDirectory_ = S_ISDIR(st.st_mode);
     if (S_ISLNK(st.st_mode)) {
+        isLink_ = true;
         WindowsPath entryPath = folder_;
         entryPath.components.push_back(name);
         struct stat target;
@@ -97,7 +99,9 @@ uint32_t FindSearch::attributes() {
         if (leadsOutside_)
             attributes_ = FILE_ATTRIBUTE_REPARSE_POINT;
         else if (loadStat())
-            attributes_ = AttributesOf(hostEntry_, *stat_);
+            attributes_ = isLink_ ? (AttributesOf(hostEntry_, *stat_) & ~FILE_ATTRIBUTE_NORMAL) |
+                                        FILE_ATTRIBUTE_REPARSE_POINT
+                                  : AttributesOf(hostEntry_, *stat_);
         else
             return isDirectory_ ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     }

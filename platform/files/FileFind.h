@@ -27,7 +27,13 @@ public:
 
     // The current entry. "." and ".." are listed in every folder but a drive root.
     const std::string& name() const { return name_; }
+    // A folder, or a link to one (whose attributes say so, as Windows reports a link).
     bool isDirectory() const { return isDirectory_; }
+    // A symbolic link (a junction on Windows): an entry of its own, with the reparse-point
+    // attribute. A walk lists it and never descends into it.
+    bool isLink() const { return isLink_; }
+    // A link that leads nowhere: dangling, or out of every drive. Its details are the link's own.
+    bool leadsNowhere() const { return leadsOutside_; }
     uint32_t attributes();
     uint64_t size();
     FILETIME creationTime();
@@ -51,6 +57,7 @@ private:
 
     std::string name_;
     bool isDirectory_ = false;
+    bool isLink_ = false;
     std::string hostEntry_;     // where the entry's details are read
     bool leadsOutside_ = false; // a link out of the drives: its details are the link's own
     std::optional<struct stat> stat_;

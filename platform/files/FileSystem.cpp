@@ -4,6 +4,8 @@
 #include "platform/files/BeneathOpen.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -145,8 +147,18 @@ uint32_t FileSystem::getFileAttributes(std::string_view path) {
     return host ? ReadAttributes(*host) : INVALID_FILE_ATTRIBUTES;
 }
 
-bool FileSystem::setFileAttributes(std::string_view path, uint32_t attributes) {
+std::optional<std::string> FileSystem::resolveForMetadataChange(std::string_view path) {
     auto host = resolve(path, Access::Change);
+    struct stat st;
+    if (host && stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && st.st_nlink > 1) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    return host;
+}
+
+bool FileSystem::setFileAttributes(std::string_view path, uint32_t attributes) {
+    auto host = resolveForMetadataChange(path);
     return host && WriteAttributes(*host, attributes);
 }
 
@@ -158,8 +170,37 @@ bool FileSystem::getFileTimes(std::string_view path, FileTimes& times) {
 bool FileSystem::setFileTimes(std::string_view path, std::optional<FILETIME> creation,
                               std::optional<FILETIME> lastAccess,
                               std::optional<FILETIME> lastWrite) {
-    auto host = resolve(path, Access::Change);
+    auto host = resolveForMetadataChange(path);
     return host && WriteTimes(*host, creation, lastAccess, lastWrite);
+}
+
+std::optional<std::string> FileSystem::finalPathName(std::string_view path) {
+    auto host = resolve(path, Access::Read);
+    if (!host)
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(host->c_str(), nullptr), &std::free);
+    if (!real) {
+        SetLastError(WinErrorFromErrno(errno));
+        return std::nullopt;
+    }
+    const std::optional<WindowsPath> reached = WindowsPathOfHost(drives(), real.get());
+    if (!reached) {
+        SetLastError(ERROR_ACCESS_DENIED); // swapped for a link out of the machine meanwhile
+        return std::nullopt;
+    }
+    return reached->text();
+}
+
+uint32_t FileSystem::numberOfLinks(std::string_view path) {
+    auto host = resolve(path, Access::Read);
+    struct stat st;
+    if (!host)
+        return 0;
+    if (stat(host->c_str(), &st) != 0) {
+        SetLastError(WinErrorFromErrno(errno));
+        return 0;
+    }
+    return static_cast<uint32_t>(st.st_nlink);
 }
 
 bool FileSystem::getDiskFreeSpace(std::string_view path, DiskSpace& space) {

@@ -5,6 +5,8 @@
 //
 // Containment: every host path this class touches or hands out lies inside a mapped drive
 // folder. A symbolic link that leads out of every drive is never followed (ERROR_ACCESS_DENIED).
+// A file with more than one hard link may have names outside the machine: its attributes, mode
+// and times are never changed (ERROR_ACCESS_DENIED); it can still be deleted, moved or replaced.
 // Host paths handed out are checked when handed out; a host process that swaps folders for links
 // afterwards is outside what this layer can guard.
 #include "platform/files/DriveMap.h"
@@ -71,6 +73,11 @@ public:
                                        FinalLink link = FinalLink::Follow);
 
     // --- Facts about one object (links followed).
+    // GetFinalPathNameByHandle: the path of an existing object with every link on the way, and
+    // in the last place, resolved ("C:\Temp\docs\a.txt" -> "C:\Users\User\Documents\a.txt").
+    std::optional<std::string> finalPathName(std::string_view path);
+    // The number of names (hard links) of the file; 0 with the last error set when unknown.
+    uint32_t numberOfLinks(std::string_view path);
     bool fileExists(std::string_view path);      // a file, not a folder
     bool directoryExists(std::string_view path); // a folder
     uint32_t getFileAttributes(std::string_view path);
@@ -92,6 +99,7 @@ public:
     bool moveFile(std::string_view source, std::string_view target); // MOVEFILE_COPY_ALLOWED
     // An empty target with MOVEFILE_DELAY_UNTIL_REBOOT deletes the source at restart.
     bool moveFileEx(std::string_view source, std::string_view target, uint32_t flags);
+    // A link at the target is replaced, never written through.
     bool copyFile(std::string_view source, std::string_view target, bool failIfExists);
 
     // --- Whole-file content, for small files that are read and rewritten as one (INI and
@@ -112,6 +120,9 @@ private:
     // Parses against the current folder; false with the last error set.
     bool parse(std::string_view path, WindowsPath& out) const;
     bool mayChange(const WindowsPath& path, const std::string& hostPath) const;
+    // The host path of an object whose attributes or times are to change; refuses a file with
+    // more than one name.
+    std::optional<std::string> resolveForMetadataChange(std::string_view path);
     std::optional<ResolvedPath> resolveParsed(const WindowsPath& path, ResolveMode mode,
                                               FinalLink link);
     bool createOneDirectory(const WindowsPath& path);

@@ -255,7 +255,9 @@ bool FileSystem::copyFile(std::string_view source, std::string_view target, bool
         return FailErrno(errno);
     if (S_ISDIR(inputStat.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
-    auto output = resolveParsed(to, ResolveMode::ForCreate, FinalLink::Follow);
+    // A link at the target is the object replaced: the copy never writes through it into the
+    // file it leads to.
+    auto output = resolveParsed(to, ResolveMode::ForCreate, FinalLink::Keep);
     if (!output)
         return false;
     if (to.isRoot() || !mayChange(to, output->host))
@@ -264,10 +266,14 @@ bool FileSystem::copyFile(std::string_view source, std::string_view target, bool
         if (failIfExists)
             return Fail(ERROR_FILE_EXISTS);
         struct stat outputStat;
-        if (stat(output->host.c_str(), &outputStat) != 0)
+        if (lstat(output->host.c_str(), &outputStat) != 0)
             return FailErrno(errno);
         if (outputStat.st_dev == inputStat.st_dev && outputStat.st_ino == inputStat.st_ino)
             return Fail(ERROR_SHARING_VIOLATION); // a file onto itself
+        struct stat reached;
+        if (S_ISLNK(outputStat.st_mode) && stat(output->host.c_str(), &reached) == 0 &&
+            S_ISDIR(reached.st_mode))
+            return Fail(ERROR_ACCESS_DENIED); // a link to a folder stands there
         // Windows refuses to overwrite a read-only or hidden target.
         const uint32_t existing = AttributesOf(output->host, outputStat);
         if (S_ISDIR(outputStat.st_mode) ||

@@ -98,7 +98,11 @@ bool MoveIntoPlace(bool written, int err, const std::string& temporary, const st
 } // namespace
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Reading leaves the source's access time alone (as Windows does by default): a file with a
+    // second name outside the machine must not change there. O_NOATIME needs the file's owner.
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (in < 0 && errno == EPERM)
+        in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return Fail(errno);
     struct stat st;

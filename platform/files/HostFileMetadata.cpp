@@ -1,5 +1,6 @@
 #include "platform/files/HostFileMetadata.h"
 
+#include "common/FileTime.h"
 #include "platform/errors/WinError.h"
 #include "platform/files/FileTimesFromStatx.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* DosAttributeName = "user.DOSATTRIB";
 constexpr const char* CreationTimeName = "user.tralvine.creationtime";
-constexpr long long SecondsFrom1601To1970 = 11644473600LL;
+constexpr long long SecondsFrom1601To1970 = kUnixEpochAsFileTime / kFileTimeTicksPerSecond;
 
 // Bits SetFileAttributes changes; read-only of files is kept in the permission bits instead.
 constexpr uint32_t SettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |

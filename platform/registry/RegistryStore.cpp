@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "common/FileTime.h"
 #include "platform/registry/RegistryNames.h"
 
 #include <chrono>
@@ -42,10 +43,8 @@ bool tableExists(sqlite3* db) {
 
 int64_t CurrentFileTime() {
     using namespace std::chrono;
-    // 1601-01-01 to 1970-01-01 in 100 ns units.
-    constexpr int64_t kEpochDifference = 116444736000000000LL;
     const auto sinceUnixEpoch = system_clock::now().time_since_epoch();
-    return kEpochDifference + duration_cast<nanoseconds>(sinceUnixEpoch).count() / 100;
+    return kUnixEpochAsFileTime + duration_cast<nanoseconds>(sinceUnixEpoch).count() / 100;
 }
 
 Connection::Connection(const std::string& path) {

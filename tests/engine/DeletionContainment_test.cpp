@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +70,38 @@ TEST(DeletionContainment, NoLineReachesAFileOutsideTheMachine) {
 
     EXPECT_EQ(Listing(outside), before);
     EXPECT_FALSE(test.exists("C:\\Links")); // the links themselves are gone
+}
+
+// A file inside the machine that is a second name of a file outside: deletions only unlink it,
+// and neither IsFileFree nor the folder deletion changes the mode or attributes they share.
+TEST(DeletionContainment, SecondNamesOfOutsideFilesAreOnlyUnlinked) {
+    CurrentTestMachine test(platform::MachineOptions{"win10", true, "User"});
+    const fs::path outside = test.outsideFolder();
+    auto facts = [&](const char* name) {
+        struct stat st {};
+        stat((outside / name).c_str(), &st);
+        char attributes[16] = {};
+        lgetxattr((outside / name).c_str(), "user.DOSATTRIB", attributes, sizeof attributes - 1);
+        return std::make_tuple(st.st_mode, st.st_nlink, std::string(attributes));
+    };
+    std::ofstream(outside / "a.txt") << "a";
+    std::ofstream(outside / "b.txt") << "b";
+    test.put("C:\\H\\sub\\plain.txt", "plain");
+    fs::create_hard_link(outside / "a.txt", test.host("C:\\H") + "/a.txt");
+    fs::create_hard_link(outside / "b.txt", test.host("C:\\H\\sub") + "/b.txt");
+    // Hidden and system: attributes a deletion clears on a file of its own.
+    for (const char* name : {"a.txt", "b.txt"})
+        lsetxattr((outside / name).c_str(), "user.DOSATTRIB", "0x6", 3, 0);
+    const auto a = facts("a.txt"), b = facts("b.txt");
+    const auto listing = Listing(outside);
+
+    TMagicCleaner engine(test.machine());
+    EXPECT_TRUE(RunLine(engine, "file|delete|C:\\H\\*.txt|-"));
+    EXPECT_TRUE(RunLine(engine, "path|deletepath|C:\\H|INCLUDEPATH"));
+    EXPECT_FALSE(test.exists("C:\\H"));
+    EXPECT_EQ(Listing(outside), listing);
+    EXPECT_EQ(facts("a.txt"), std::make_tuple(std::get<0>(a), nlink_t{1}, std::get<2>(a)));
+    EXPECT_EQ(facts("b.txt"), std::make_tuple(std::get<0>(b), nlink_t{1}, std::get<2>(b)));
 }
 
 } // namespace

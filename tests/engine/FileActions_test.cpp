@@ -1,9 +1,9 @@
 // The file executor on a fresh current machine: parameters and the file list, each sub-type's
 // messages and effects, the age test, size accounting, Report and CollectionMode, and files
 // another process holds.
-#include "testbench/RunLog.h"
 #include "engine/actions/FileActionIsFileFree.h"
 #include "platform/machine/DelayedRename.h"
+#include "testbench/RunLog.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
 
@@ -109,6 +109,27 @@ TEST_F(FileActions, DeleteReportsEveryStep) {
                "Lösche C:\\T\\a.tmp", "FileAction: END", "Aktion: ENDE"}));
     EXPECT_EQ(engine.CollectedSize(), 5);
     EXPECT_EQ(test.content("C:\\T\\keep.tmp"), "keep");
+}
+
+// A walk never descends into a link: a link elsewhere does not reach that tree, a loop does
+// not list a file again. The files are counted and destroyed once, without errors.
+TEST_F(FileActions, RecursiveDeleteDoesNotFollowLinksToFolders) {
+    test.put("C:\\T\\a.txt", "aaaa");
+    test.put("C:\\Other\\o.txt", "other");
+    ASSERT_EQ(symlink("../Other", (test.host("C:\\T") + "/lnk").c_str()), 0);
+    ASSERT_EQ(symlink(".", (test.host("C:\\T") + "/loop").c_str()), 0);
+    engine.SetCollectionMode(true);
+    EXPECT_TRUE(RunLine(engine, "file|delete|C:\\T\\*.*|++"));
+    EXPECT_EQ(engine.CollectedSize(), 4);
+    engine.SetCollectionMode(false);
+    EXPECT_TRUE(RunLine(engine, "file|delete|C:\\T\\*.*|++"));
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Lösche C:\\T\\a.txt"), 1);
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& line) { return line.starts_with("Lösche"); }),
+              1);
+    EXPECT_FALSE(Contains(log.lines, "Aktion Datei: Fehler > Datei blockiert, überspringe"));
+    EXPECT_FALSE(test.exists("C:\\T\\a.txt"));
+    EXPECT_EQ(test.content("C:\\Other\\o.txt"), "other");
 }
 
 TEST_F(FileActions, UnknownTypeAndListFailures) {

@@ -2,6 +2,8 @@
 #include "tests/support/TestMachine.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using SystemTestMachine = test_support::TestMachine;
@@ -162,6 +164,42 @@ TEST(FolderSizeByAge, SumsFilesAccessedBeforeTheCutoffDay) {
         EXPECT_EQ(FolderSizeByAge(host.machine(), "C:\\age", total, days), 7 + expected) << days;
         EXPECT_EQ(total, 7 + expected) << days;
     }
+}
+
+// Links are entries of their own: the walks list a link to a file as a file, never descend into
+// a link to a folder (a loop would list its files again and again, a link elsewhere would reach
+// another tree), and list no link that leads nowhere or out of the machine.
+TEST(FolderWalk, LinksAreEntriesOfTheirOwn) {
+    SystemTestMachine host;
+    host.writeFile("C:\\T\\a.txt", "aaaa");
+    host.writeFile("C:\\T\\sub\\b.txt", "bb");
+    host.writeFile("C:\\Other\\elsewhere.txt", std::string(100, 'e'));
+    const std::filesystem::path outside = host.folder() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "canary.txt") << "canary";
+    const std::string t = *host.machine().files().resolve("C:\\T", platform::Access::Read);
+    for (const auto& [target, name] : std::vector<std::pair<std::string, std::string>>{
+             {".", "loop"},
+             {"../Other", "lnk"},
+             {"a.txt", "alias.txt"},
+             {"missing.txt", "dangling.txt"},
+             {outside.string(), "out"},
+             {(outside / "canary.txt").string(), "canary.txt"},
+         })
+        std::filesystem::create_symlink(target, std::filesystem::path(t) / name);
+
+    TStringList files;
+    int count = 0;
+    EXPECT_TRUE(FindFilesRecursive(host.machine(), "C:\\T", count, files, true));
+    EXPECT_EQ(Sorted(files),
+              (std::vector<std::string>{"C:\\T\\a.txt", "C:\\T\\alias.txt", "C:\\T\\sub\\b.txt"}));
+    EXPECT_EQ(count, 3);
+    uint64_t total = 0;
+    EXPECT_EQ(FolderSizeByAge(host.machine(), "C:\\T", total, 0), 4u + 4u + 2u);
+    TStringList masked;
+    count = 0;
+    EXPECT_TRUE(FindFilesByMasks(host.machine(), "C:\\T", "*.txt", count, masked, true));
+    EXPECT_EQ(count, 3);
 }
 
 TEST(GetCurrentUserName, TheMachineUsersLogonName) {

@@ -1,6 +1,7 @@
 #include "platform/errors/WinError.h"
 #include "support/TempMachineFolder.h"
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,55 @@ TEST_F(FileOperations, CopyKeepsContentAttributesAndWriteTime) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(fs_->copyFile("C:\\dir\\file.txt", "D:\\nodir\\x", false));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A copy onto a link replaces the link: the file it leads to, inside or outside the machine,
+// keeps its content.
+TEST_F(FileOperations, CopyReplacesALinkAtTheTargetNeverWritesThroughIt) {
+    writeHostFile(hostC("keep.txt"), "kept");
+    ASSERT_EQ(symlink(hostC("keep.txt").c_str(), hostC("dir/inside.txt").c_str()), 0);
+    ASSERT_EQ(symlink(canary_.c_str(), hostC("dir/outside.txt").c_str()), 0);
+    ASSERT_EQ(symlink(hostC("dir").c_str(), hostC("folderlink").c_str()), 0);
+    for (const char* target : {"C:\\dir\\inside.txt", "C:\\dir\\outside.txt"}) {
+        EXPECT_TRUE(fs_->copyFile("C:\\dir\\file.txt", target, false)) << target;
+        EXPECT_EQ(fs_->finalPathName(target), target); // a file of its own now
+    }
+    EXPECT_EQ(readHostFile(hostC("keep.txt")), "kept");
+    EXPECT_EQ(readHostFile(canary_), canaryContent_);
+    EXPECT_FALSE(fs_->copyFile("C:\\dir\\file.txt", "C:\\folderlink", false));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A file with a second name may have it outside the machine: its attributes and times stay.
+TEST_F(FileOperations, AFileWithSeveralNamesKeepsAttributesAndTimes) {
+    ASSERT_EQ(link(canary_.c_str(), hostC("dir/hard.txt").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(canary_.c_str(), &before), 0);
+    EXPECT_EQ(fs_->numberOfLinks("C:\\dir\\hard.txt"), 2u);
+    EXPECT_EQ(fs_->numberOfLinks("C:\\dir\\file.txt"), 1u);
+    EXPECT_FALSE(fs_->setFileAttributes("C:\\dir\\hard.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs_->setFileTimes("C:\\dir\\hard.txt", std::nullopt, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    struct stat after;
+    ASSERT_EQ(stat(canary_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // It can still go: deleting a name leaves the other.
+    EXPECT_TRUE(fs_->deleteFile("C:\\dir\\hard.txt"));
+    EXPECT_EQ(readHostFile(canary_), canaryContent_);
+}
+
+TEST_F(FileOperations, FinalPathNameResolvesEveryLink) {
+    ASSERT_EQ(mkdir(hostC("real").c_str(), 0755), 0);
+    writeHostFile(hostC("real/a.txt"), "a");
+    ASSERT_EQ(symlink("../real", hostC("dir/via").c_str()), 0);
+    ASSERT_EQ(symlink(canary_.c_str(), hostC("dir/out").c_str()), 0);
+    EXPECT_EQ(fs_->finalPathName("C:\\dir\\via\\A.TXT"), "C:\\real\\a.txt");
+    EXPECT_EQ(fs_->finalPathName("C:\\dir\\.\\..\\dir\\via"), "C:\\real");
+    EXPECT_FALSE(fs_->finalPathName("C:\\dir\\out"));
+    EXPECT_FALSE(fs_->finalPathName("C:\\dir\\missing"));
 }
 
 TEST_F(FileOperations, DelayedMovesAreRecordedNotDone) {

@@ -1,0 +1,67 @@
+#include "engine/actions/ProtectedTargets.h"
+
+#include "common/Text.h"
+#include "engine/UMagicCleaner.h"
+#include "system/QZBaseUtils.h"
+
+TProtectedTargets::TProtectedTargets(TMagicCleaner& engine, const TStringList& protectedItems)
+    : engine_(engine), items_(protectedItems) {}
+
+std::string TProtectedTargets::realFolder(const std::string& normalFolder) {
+    if (auto known = realFolders_.find(normalFolder); known != realFolders_.end())
+        return known->second;
+    platform::FileSystem& files = engine_.Machine().files();
+    std::string real;
+    if (std::optional<std::string> final = files.finalPathName(normalFolder)) {
+        real = *final;
+    } else if (std::optional<platform::WindowsPath> parsed = files.fullPath(normalFolder);
+               parsed && !parsed->isRoot()) {
+        const std::string parent = realFolder(parsed->parent().text());
+        if (!parent.empty())
+            real = IncludeTrailingBackslash(parent) + parsed->components.back();
+    }
+    // Empty: no real place is known (a link out of the machine); the other forms still count.
+    realFolders_.emplace(normalFolder, real);
+    return real;
+}
+
+bool TProtectedTargets::anyProtected(const std::string& written, const std::string& normal,
+                                     const std::string& real) {
+    if (engine_.IsProtected(written, items_))
+        return true;
+    if (!normal.empty() && !AnsiSameText(normal, written) && engine_.IsProtected(normal, items_))
+        return true;
+    return !real.empty() && !AnsiSameText(real, written) && !AnsiSameText(real, normal) &&
+           engine_.IsProtected(real, items_);
+}
+
+bool TProtectedTargets::IsProtected(const std::string& path) {
+    if (items_.Count() == 0)
+        return false;
+    const std::optional<platform::WindowsPath> parsed = engine_.Machine().files().fullPath(path);
+    if (!parsed)
+        return anyProtected(path, {}, {});
+    const std::string normal = parsed->text();
+    if (parsed->isRoot())
+        return anyProtected(path, normal, realFolder(normal));
+    const std::string parent = realFolder(parsed->parent().text());
+    const std::string real = parent.empty()
+                                 ? std::string()
+                                 : IncludeTrailingBackslash(parent) + parsed->components.back();
+    return anyProtected(path, normal, real);
+}
+
+bool TProtectedTargets::IsProtectedFolder(const std::string& folder) {
+    if (items_.Count() == 0)
+        return false;
+    const std::optional<platform::WindowsPath> parsed = engine_.Machine().files().fullPath(folder);
+    if (!parsed)
+        return anyProtected(folder, {}, {});
+    // A folder written with a trailing "\" is tested in every form with one.
+    const bool slash = folder.back() == '\\';
+    auto form = [slash](const std::string& text) {
+        return slash && !text.empty() ? IncludeTrailingBackslash(text) : text;
+    };
+    const std::string normal = parsed->text();
+    return anyProtected(folder, form(normal), form(realFolder(normal))) || IsProtected(folder);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The protection test of every executor that changes a file or folder (deletes, renames, moves,
+// schedules or overwrites it), alike in real runs, simulations and size collections.
+//
+// A path may reach a protected item under another name: "C:\T\.\keep.txt", "C:\T\..\T\keep.txt",
+// or through a link to a folder on the way ("C:\Temp\docs\a.txt" leading to
+// "C:\Users\User\Documents\a.txt"). The protected items name real places, so a target is tested
+// as written, in its normal form ("." and ".." resolved) and at its real path (every link on the
+// way resolved). A link in the last place is the object an action changes (it is deleted,
+// renamed or replaced as a link), so the target's own name stays as it is.
+#include "common/StringList.h"
+
+#include <string>
+#include <unordered_map>
+
+class TMagicCleaner;
+
+class TProtectedTargets {
+public:
+    // Lives for one action: the real folders it learns are kept while it lives.
+    TProtectedTargets(TMagicCleaner& engine, const TStringList& protectedItems);
+
+    // A file or folder about to be changed. Raises OnIsProtectedItem (once) on a match.
+    bool IsProtected(const std::string& path);
+    // A folder whose content is about to be changed through it: a link in its last place is
+    // followed as well, since the action works on what the link leads to.
+    bool IsProtectedFolder(const std::string& folder);
+
+private:
+    // The real path of a folder in normal form; a folder that does not exist yet gets the real
+    // path of its nearest existing parent with the missing names added.
+    std::string realFolder(const std::string& normalFolder);
+    bool anyProtected(const std::string& written, const std::string& normal,
+                      const std::string& real);
+
+    TMagicCleaner& engine_;
+    const TStringList& items_;
+    std::unordered_map<std::string, std::string> realFolders_;
+};
