@@ -3,7 +3,7 @@
 
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
-#include "engine/actions/FileActionEntryFacts.h"
+#include "engine/actions/ProtectedTargets.h"
 #include "platform/machine/PrivateProfile.h"
 #include "system/QZBaseUtils.h"
 
@@ -22,10 +22,10 @@ struct TIniParams {
 // Protected files are not changed, in a simulation either, so both say the same.
 bool IsProtectedIniFile(TMagicCleaner& engine, const std::string& file,
                         const TStringList& protectedItems) {
-    const std::string path = platform::PrivateProfilePath(engine.Machine(), file);
-    const TEntryFacts facts = InspectEntry(engine.Machine(), path, true);
-    if (!IsProtectedEntry(engine, file, facts, protectedItems) &&
-        !IsProtectedEntry(engine, path, facts, protectedItems))
+    // The file is written through a link in its last place: the place it leads to counts.
+    TProtectedTargets targets(engine, protectedItems);
+    if (!targets.IsProtected(file) &&
+        !targets.IsProtectedFollowingLinks(platform::PrivateProfilePath(engine.Machine(), file)))
         return false;
     engine.DoLog("Aktion INI: geschützt > " + file);
     return true;

@@ -58,7 +58,7 @@ bool DeleteFolderTree(TFolderTreeDeletion& deletion, const std::string& folder, 
     platform::Machine& machine = engine.Machine();
     const bool destroys = !engine.CollectionMode();
     // The folder is listed through a link in its last place too: its real place is tested.
-    if (deletion.targets.IsProtectedFolder(folder))
+    if (deletion.targets.IsProtectedFollowingLinks(folder))
         return true;
     const std::string current = ExcludeTrailingBackslash(folder);
     if (keep.empty())

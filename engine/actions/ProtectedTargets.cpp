@@ -7,21 +7,21 @@
 TProtectedTargets::TProtectedTargets(TMagicCleaner& engine, const TStringList& protectedItems)
     : engine_(engine), items_(protectedItems) {}
 
-std::string TProtectedTargets::realFolder(const std::string& normalFolder) {
-    if (auto known = realFolders_.find(normalFolder); known != realFolders_.end())
+std::string TProtectedTargets::realPath(const std::string& normalPath) {
+    if (auto known = realPaths_.find(normalPath); known != realPaths_.end())
         return known->second;
     platform::FileSystem& files = engine_.Machine().files();
     std::string real;
-    if (std::optional<std::string> final = files.finalPathName(normalFolder)) {
+    if (std::optional<std::string> final = files.finalPathName(normalPath)) {
         real = *final;
-    } else if (std::optional<platform::WindowsPath> parsed = files.fullPath(normalFolder);
+    } else if (std::optional<platform::WindowsPath> parsed = files.fullPath(normalPath);
                parsed && !parsed->isRoot()) {
-        const std::string parent = realFolder(parsed->parent().text());
+        const std::string parent = realPath(parsed->parent().text());
         if (!parent.empty())
             real = IncludeTrailingBackslash(parent) + parsed->components.back();
     }
     // Empty: no real place is known (a link out of the machine); the other forms still count.
-    realFolders_.emplace(normalFolder, real);
+    realPaths_.emplace(normalPath, real);
     return real;
 }
 
@@ -43,25 +43,25 @@ bool TProtectedTargets::IsProtected(const std::string& path) {
         return anyProtected(path, {}, {});
     const std::string normal = parsed->text();
     if (parsed->isRoot())
-        return anyProtected(path, normal, realFolder(normal));
-    const std::string parent = realFolder(parsed->parent().text());
+        return anyProtected(path, normal, realPath(normal));
+    const std::string parent = realPath(parsed->parent().text());
     const std::string real = parent.empty()
                                  ? std::string()
                                  : IncludeTrailingBackslash(parent) + parsed->components.back();
     return anyProtected(path, normal, real);
 }
 
-bool TProtectedTargets::IsProtectedFolder(const std::string& folder) {
+bool TProtectedTargets::IsProtectedFollowingLinks(const std::string& path) {
     if (items_.Count() == 0)
         return false;
-    const std::optional<platform::WindowsPath> parsed = engine_.Machine().files().fullPath(folder);
+    const std::optional<platform::WindowsPath> parsed = engine_.Machine().files().fullPath(path);
     if (!parsed)
-        return anyProtected(folder, {}, {});
+        return anyProtected(path, {}, {});
     // A folder written with a trailing "\" is tested in every form with one.
-    const bool slash = folder.back() == '\\';
+    const bool slash = path.back() == '\\';
     auto form = [slash](const std::string& text) {
         return slash && !text.empty() ? IncludeTrailingBackslash(text) : text;
     };
     const std::string normal = parsed->text();
-    return anyProtected(folder, form(normal), form(realFolder(normal))) || IsProtected(folder);
+    return anyProtected(path, form(normal), form(realPath(normal))) || IsProtected(path);
 }

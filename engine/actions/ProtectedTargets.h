@@ -17,23 +17,24 @@ class TMagicCleaner;
 
 class TProtectedTargets {
 public:
-    // Lives for one action: the real folders it learns are kept while it lives.
+    // Lives for one action: the real paths it learns are kept while it lives.
     TProtectedTargets(TMagicCleaner& engine, const TStringList& protectedItems);
 
     // A file or folder about to be changed. Raises OnIsProtectedItem (once) on a match.
     bool IsProtected(const std::string& path);
-    // A folder whose content is about to be changed through it: a link in its last place is
-    // followed as well, since the action works on what the link leads to.
-    bool IsProtectedFolder(const std::string& folder);
+    // A folder whose content, or a file that is about to be changed through the path: a link in
+    // its last place is followed as well, since the action works on what the link leads to.
+    bool IsProtectedFollowingLinks(const std::string& path);
 
 private:
-    // The real path of a folder in normal form; a folder that does not exist yet gets the real
-    // path of its nearest existing parent with the missing names added.
-    std::string realFolder(const std::string& normalFolder);
+    // The real path of a path in normal form, every link on the way and in the last place
+    // resolved; a path that does not exist yet gets the real path of its nearest existing parent
+    // with the missing names added. Empty when no real place is known.
+    std::string realPath(const std::string& normalPath);
     bool anyProtected(const std::string& written, const std::string& normal,
                       const std::string& real);
 
     TMagicCleaner& engine_;
     const TStringList& items_;
-    std::unordered_map<std::string, std::string> realFolders_;
+    std::unordered_map<std::string, std::string> realPaths_;
 };
