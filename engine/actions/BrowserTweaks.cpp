@@ -1,8 +1,8 @@
 #include "engine/actions/BrowserTweaks.h"
 
 #include "engine/UMagicCleaner.h"
-#include "engine/actions/FileActionEntryFacts.h"
 #include "engine/actions/PreferenceDocument.h"
+#include "engine/actions/ProtectedTargets.h"
 #include "platform/files/FileConstants.h"
 
 #include <initializer_list>
@@ -62,9 +62,10 @@ void RemoveCopy(platform::Machine& machine, const std::string& copy) {
 
 bool AnyProtected(TMagicCleaner& engine, std::initializer_list<std::string> paths,
                   const TStringList& protectedItems) {
+    // The preference files are rewritten through a link in their last place.
+    TProtectedTargets targets(engine, protectedItems);
     for (const std::string& path : paths) {
-        const TEntryFacts facts = InspectEntry(engine.Machine(), path, true);
-        if (IsProtectedEntry(engine, path, facts, protectedItems)) {
+        if (targets.IsProtectedFollowingLinks(path)) {
             engine.DoLog("Aktion INI: geschützt > " + path);
             return true;
         }

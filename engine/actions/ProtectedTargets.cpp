@@ -20,7 +20,8 @@ std::string TProtectedTargets::realPath(const std::string& normalPath) {
         if (!parent.empty())
             real = IncludeTrailingBackslash(parent) + parsed->components.back();
     }
-    // Empty: no real place is known (a link out of the machine); the other forms still count.
+    // Past a link out of the machine or a dangling one the names stay as written; empty only
+    // for a path on no drive.
     realPaths_.emplace(normalPath, real);
     return real;
 }

@@ -22,7 +22,7 @@ bool FileSystem::readFile(std::string_view path, std::string& bytes) {
     auto host = resolve(path, Access::Read);
     if (!host)
         return false;
-    const int in = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenHostFileForReading(*host);
     if (in < 0)
         return Fail(WinErrorFromErrno(errno));
     struct stat st;

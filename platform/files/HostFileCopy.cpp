@@ -97,12 +97,14 @@ bool MoveIntoPlace(bool written, int err, const std::string& temporary, const st
 
 } // namespace
 
+int OpenHostFileForReading(const std::string& hostPath) {
+    // O_NOATIME is for the file's owner only; for other files the access time may move.
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    return fd < 0 && errno == EPERM ? open(hostPath.c_str(), O_RDONLY | O_CLOEXEC) : fd;
+}
+
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
-    // Reading leaves the source's access time alone (as Windows does by default): a file with a
-    // second name outside the machine must not change there. O_NOATIME needs the file's owner.
-    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (in < 0 && errno == EPERM)
-        in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenHostFileForReading(source);
     if (in < 0)
         return Fail(errno);
     struct stat st;

@@ -8,8 +8,9 @@
 #include "platform/machine/DelayedRename.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
+#include "tests/engine/support/HostEntryState.h"
 
-#include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,64 +19,35 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 namespace {
 
 using engine_testing::CurrentTestMachine;
+using engine_testing::HostEntryState;
 using engine_testing::LogCapture;
+using engine_testing::ReadHostEntryState;
+using engine_testing::SameTime;
+using engine_testing::SnapshotHostTree;
 namespace fs = std::filesystem;
 
 constexpr int kSeeds = 24;
 constexpr int kLinesPerSeed = 4;
 
-// What must not change about one host entry (the status-change time may: removing another
-// name of a file is a change of its status).
-struct EntryState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    timespec atime{}, mtime{};
-    std::string dosAttributes;
-    std::string content;
-
-    bool operator==(const EntryState& o) const {
-        auto same = [](const timespec& a, const timespec& b) {
-            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-        };
-        // A folder's access time moves when it is listed, a link's when it is read.
-        return device == o.device && inode == o.inode && mode == o.mode &&
-               (S_ISDIR(mode) || S_ISLNK(mode) || same(atime, o.atime)) && same(mtime, o.mtime) &&
-               dosAttributes == o.dosAttributes && content == o.content;
-    }
-};
-
-std::optional<EntryState> StateOf(const std::string& host) {
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0)
-        return std::nullopt;
-    EntryState state{st.st_dev, st.st_ino, st.st_mode, st.st_atim, st.st_mtim, {}, {}};
-    char attributes[64];
-    const ssize_t n = lgetxattr(host.c_str(), "user.DOSATTRIB", attributes, sizeof attributes);
-    if (n > 0)
-        state.dosAttributes.assign(attributes, static_cast<std::size_t>(n));
-    if (S_ISREG(st.st_mode)) {
-        const int fd = open(host.c_str(), O_RDONLY | O_NOATIME);
-        char buffer[4096];
-        for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
-            state.content.append(buffer, static_cast<std::size_t>(got));
-        if (fd >= 0)
-            close(fd);
-    }
-    return state;
+// What must not change about a host entry. The status-change time may: removing another name
+// of a file changes its status. A folder's access time moves when it is listed, a link's when
+// it is read.
+bool Unchanged(const HostEntryState& a, const HostEntryState& b) {
+    return a.device == b.device && a.inode == b.inode && a.mode == b.mode &&
+           (S_ISDIR(a.mode) || S_ISLNK(a.mode) || SameTime(a.atime, b.atime)) &&
+           SameTime(a.mtime, b.mtime) && a.dosAttributes == b.dosAttributes &&
+           a.content == b.content;
 }
 
-std::map<std::string, EntryState> Snapshot(const fs::path& root) {
-    std::map<std::string, EntryState> entries;
-    entries[root.string()] = *StateOf(root.string());
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        entries[entry.path().string()] = *StateOf(entry.path().string());
-    return entries;
+bool Unchanged(const std::map<std::string, HostEntryState>& a,
+               const std::map<std::string, HostEntryState>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first == y.first && Unchanged(x.second, y.second);
+    });
 }
 
 // The machine: a random tree below C:\P, a protected folder C:\Keep, and beside C:\P\x:
@@ -237,10 +209,11 @@ void ProtectionContainment::runSeed(int seed) {
     ASSERT_TRUE(engine.ConvertProtectList(items));
     // The guarded entries: what a protected item names by its real place. C:\P holds no link on
     // the way, so a tree entry's path is its real path.
-    std::map<std::string, EntryState> guarded;
+    std::map<std::string, HostEntryState> guarded;
     auto guard = [&](const std::string& windowsPath) {
         if (engine.IsProtected(windowsPath, items))
-            guarded[EntryHost(test, windowsPath)] = *StateOf(EntryHost(test, windowsPath));
+            guarded[EntryHost(test, windowsPath)] =
+                *ReadHostEntryState(EntryHost(test, windowsPath));
     };
     for (const std::string& file : m.files)
         guard(file);
@@ -249,17 +222,18 @@ void ProtectionContainment::runSeed(int seed) {
           "C:\\P\\x\\hard.txt", "C:\\P\\x\\keephard.txt"})
         guard(entry);
     ASSERT_EQ(guarded.count(test.host("C:\\Keep\\k1.txt")), 1u);
-    const auto outsideBefore = Snapshot(test.outsideFolder());
+    const auto outsideBefore = SnapshotHostTree(test.outsideFolder());
     log.lines.clear();
 
     auto checkInvariants = [&](const std::string& what) {
         SCOPED_TRACE(what);
         for (const auto& [host, state] : guarded) {
-            const std::optional<EntryState> now = StateOf(host);
+            const std::optional<HostEntryState> now = ReadHostEntryState(host);
             ASSERT_TRUE(now) << "protected item gone: " << host;
-            EXPECT_TRUE(*now == state) << "protected item changed: " << host;
+            EXPECT_TRUE(Unchanged(*now, state)) << "protected item changed: " << host;
         }
-        EXPECT_TRUE(Snapshot(test.outsideFolder()) == outsideBefore) << "outside changed";
+        EXPECT_TRUE(Unchanged(SnapshotHostTree(test.outsideFolder()), outsideBefore))
+            << "outside changed";
         const std::vector<std::string> pending =
             platform::PendingFileRenameStrings(test.machine().registry());
         // An entry named for deletion at restart (another name of a protected file may be).
@@ -285,7 +259,8 @@ void ProtectionContainment::runSeed(int seed) {
         engine.SetReport(false);
         checkInvariants("simulation");
 
-        const auto driveBefore = Snapshot(fs::canonical(test.folder() / "machine" / "drive_c"));
+        const auto driveBefore =
+            SnapshotHostTree(fs::canonical(test.folder() / "machine" / "drive_c"));
         log.lines.clear();
         counted = engine.CollectedSize();
         engine.ExecuteAction(line, items);
@@ -293,7 +268,7 @@ void ProtectionContainment::runSeed(int seed) {
         if (line.starts_with("file|delete|")) {
             std::set<std::string> destroyed;
             for (const auto& [host, state] : driveBefore)
-                if (!S_ISDIR(state.mode) && !StateOf(host))
+                if (!S_ISDIR(state.mode) && !ReadHostEntryState(host))
                     destroyed.insert(host);
             EXPECT_EQ(announced, destroyed);
             EXPECT_EQ(collected, engine.CollectedSize() - counted);
