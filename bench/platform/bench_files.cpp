@@ -3,6 +3,7 @@
 // - resolving 100,000 existing paths written in the wrong letter case vs in their exact case;
 // - resolving in exact case vs a plain lstat of the host path.
 // Usage: bench_files [files]   (default 100000). Each figure is the best of five runs.
+#include "bench/support/RatioReport.h"
 #include "platform/files/FileSystem.h"
 
 #include <chrono>
@@ -18,30 +19,12 @@
 
 using namespace platform;
 
+using bench_support::BestSeconds;
+using bench_support::ReportRatio;
+
 namespace {
 
 constexpr int Runs = 5;
-
-double BestSeconds(const std::function<void()>& work) {
-    double best = 1e30;
-    for (int run = 0; run < Runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-// A goal of 0 prints the figure for information only.
-void Report(const char* what, double ours, const char* reference, double theirs, double goal) {
-    const double ratio = ours / theirs;
-    std::printf("%-44s ours %8.1f ms  %-22s %8.1f ms  ratio %5.2fx", what, ours * 1e3, reference,
-                theirs * 1e3, ratio);
-    if (goal > 0)
-        std::printf("  (goal <= %.1fx) %s", goal, ratio <= goal ? "ok" : "MISSED");
-    std::printf("\n");
-}
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -115,17 +98,17 @@ int main(int argc, char** argv) {
     std::printf("tree: %d files in %s\n", fileCount, drive.c_str());
 
     long walked = 0;
-    const double ours = BestSeconds([&] { walked = WalkFolder(fs, "C:", false); });
+    const double ours = BestSeconds(Runs, [&] { walked = WalkFolder(fs, "C:", false); });
     const std::string command = "find '" + drive + "' -type f > /dev/null";
-    const double find = BestSeconds([&] {
+    const double find = BestSeconds(Runs, [&] {
         if (std::system(command.c_str()) != 0)
             std::perror("find");
     });
     if (walked != fileCount)
         std::printf("walk found %ld files, expected %d\n", walked, fileCount);
-    Report("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
-    const double withAttributes = BestSeconds([&] { WalkFolder(fs, "C:", true); });
-    Report("  the same, reading every attribute", withAttributes, "find -type f", find, 0);
+    ReportRatio("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
+    const double withAttributes = BestSeconds(Runs, [&] { WalkFolder(fs, "C:", true); });
+    ReportRatio("  the same, reading every attribute", withAttributes, "find -type f", find, 0);
 
     long missing = 0;
     auto resolveAll = [&](const std::vector<std::string>& paths) {
@@ -134,19 +117,19 @@ int main(int argc, char** argv) {
             if (!fs.resolve(path, Access::Read))
                 ++missing;
     };
-    const double exact = BestSeconds([&] { resolveAll(exactPaths); });
+    const double exact = BestSeconds(Runs, [&] { resolveAll(exactPaths); });
     const long missingExact = missing;
-    const double wrong = BestSeconds([&] { resolveAll(wrongCasePaths); });
+    const double wrong = BestSeconds(Runs, [&] { resolveAll(wrongCasePaths); });
     const long missingWrong = missing;
     struct stat st;
-    const double plain = BestSeconds([&] {
+    const double plain = BestSeconds(Runs, [&] {
         for (const auto& path : hostPaths)
             lstat(path.c_str(), &st);
     });
     if (missingExact || missingWrong)
         std::printf("unresolved: %ld exact, %ld wrong case\n", missingExact, missingWrong);
-    Report("resolve, wrong letter case", wrong, "resolve, exact case", exact, 3.0);
-    Report("resolve, exact case", exact, "lstat of host path", plain, 2.0);
+    ReportRatio("resolve, wrong letter case", wrong, "resolve, exact case", exact, 3.0);
+    ReportRatio("resolve, exact case", exact, "lstat of host path", plain, 2.0);
 
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;

@@ -3,6 +3,7 @@
 //   `sqlite3 .dump` of the registry (goal: at most 1.5x);
 // - an exact preview of a small plug-in (copy, real run, report) beside a simulated run.
 // Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each.
+#include "bench/support/RatioReport.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/RegValueData.h"
@@ -23,30 +24,13 @@
 #include <string>
 #include <unistd.h>
 
+using bench_support::BestSeconds;
+using bench_support::ReportRatio;
+
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kRuns = 3;
-
-double BestSeconds(const std::function<void()>& work) {
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-void Report(const char* what, double ours, const char* reference, double theirs, double goal) {
-    const double ratio = ours / theirs;
-    std::printf("%-40s ours %9.1f ms  %-24s %9.1f ms  ratio %5.2fx", what, ours * 1e3, reference,
-                theirs * 1e3, ratio);
-    if (goal > 0)
-        std::printf("  (goal <= %.1fx) %s", goal, ratio <= goal ? "ok" : "MISSED");
-    std::printf("\n");
-}
 
 void Fill(platform::Machine& machine, int files, int values) {
     const std::string drive = *machine.hostPath("C:\\Data");
@@ -85,18 +69,19 @@ int main(int argc, char** argv) {
 
     const platform::MachineSnapshot earlier = platform::TakeSnapshot(machine);
     size_t changes = 0;
-    const double ours = BestSeconds(
-        [&] { changes += platform::Difference(earlier, platform::TakeSnapshot(machine)).size(); });
+    const double ours = BestSeconds(kRuns, [&] {
+        changes += platform::Difference(earlier, platform::TakeSnapshot(machine)).size();
+    });
     const std::string drive = *machine.hostPath("C:\\");
     const std::string command = "find '" + drive +
                                 "' -printf '%p %s %T@ %C@ %m\\n' >/dev/null && "
                                 "sqlite3 '" +
                                 (folder / "registry.db").string() + "' .dump >/dev/null";
-    const double theirs = BestSeconds([&] {
+    const double theirs = BestSeconds(kRuns, [&] {
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "reference command failed\n");
     });
-    Report("snapshot and difference", ours, "find -printf + .dump", theirs, 1.5);
+    ReportRatio("snapshot and difference", ours, "find -printf + .dump", theirs, 1.5);
 
     // A small plug-in: one delete of one folder's files.
     const std::string plugin = (temp / "small.ini").string();
@@ -119,9 +104,9 @@ int main(int argc, char** argv) {
         if (capture)
             changes += capture->changes().size();
     };
-    const double previewTime = BestSeconds([&] { runOnce(true); });
-    const double simulated = BestSeconds([&] { runOnce(false); });
-    Report("preview of a small plug-in", previewTime, "simulated run", simulated, 0);
+    const double previewTime = BestSeconds(kRuns, [&] { runOnce(true); });
+    const double simulated = BestSeconds(kRuns, [&] { runOnce(false); });
+    ReportRatio("preview of a small plug-in", previewTime, "simulated run", simulated, 0);
 
     platform::Machine::setCurrent(nullptr);
     fs::remove_all(temp);

@@ -3,6 +3,7 @@
 // drive and action line of simulated and real runs.
 #include "platform/machine/Machine.h"
 #include "platform/snapshot/SnapshotDifference.h"
+#include "tests/cli/support/CleanupFixture.h"
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,28 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const char* const kPlugin = "[1]\n"
-                            "Name=Aufräumen\n"
-                            "Protect1=file|%TEMP%\\Cache\\keep.tmp\n"
-                            "Action1=file|delete|%TEMP%\\Cache\\*.tmp|++\n"
-                            "Action2=path|deletepath|%TEMP%\\Logs|INCLUDEPATH\n"
-                            "Action3=path|createpath|C:\\Neu\n";
+const char* const kPlugin = cli_testing::kCleanupPlugin;
 
 class ChangeReportRun : public ::testing::Test {
 protected:
     void SetUp() override {
         auto machine = platform::Machine::open(folder());
-        temp = machine->expandEnvironmentStrings("%TEMP%");
-        // Each file holds its own name below %TEMP%: a.tmp 11 bytes, sub\b.tmp 15, old.log 12,
-        // note.txt 13.
-        for (const char* name : {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Cache\\keep.tmp",
-                                 "Logs\\old.log", "Logs\\note.txt"}) {
-            const std::string path = temp + "\\" + name;
-            machine->files().forceDirectories(path.substr(0, path.rfind('\\')));
-            std::ofstream(*machine->files().resolve(path, platform::Access::Read,
-                                                    platform::ResolveMode::ForCreate))
-                << name;
-        }
+        // a.tmp 11 bytes, sub\b.tmp 15, old.log 12, note.txt 13.
+        temp = cli_testing::SeedCleanupFiles(*machine);
         std::ofstream(scratch.path() / "test.sig", std::ios::binary)
             << cli_testing::PluginFileBytes(kPlugin);
     }

@@ -1,6 +1,7 @@
 // tralvine-plugin run --real with file and path actions on fresh machines: the printed lines and
 // what is left on the machine's drive afterwards; the same plug-in simulated leaves every file.
 #include "platform/machine/Machine.h"
+#include "tests/cli/support/CleanupFixture.h"
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,15 +23,7 @@ protected:
         temp_ = std::make_unique<test_support::TempFolder>("tralvine-files");
         scratch = temp_->path();
         auto machine = platform::Machine::open(scratch / "machine");
-        temp = machine->expandEnvironmentStrings("%TEMP%");
-        for (const char* name : {"Cache\\a.tmp", "Cache\\sub\\b.tmp", "Cache\\keep.tmp",
-                                 "Logs\\old.log", "Logs\\note.txt"}) {
-            const std::string path = temp + "\\" + name;
-            machine->files().forceDirectories(path.substr(0, path.rfind('\\')));
-            std::ofstream(*machine->files().resolve(path, platform::Access::Read,
-                                                    platform::ResolveMode::ForCreate))
-                << name;
-        }
+        temp = cli_testing::SeedCleanupFiles(*machine);
     }
     void TearDown() override { temp_.reset(); }
 
@@ -54,12 +47,7 @@ protected:
     std::string temp;
 };
 
-const char* const kPlugin = "[1]\n"
-                            "Name=Aufräumen\n"
-                            "Protect1=file|%TEMP%\\Cache\\keep.tmp\n"
-                            "Action1=file|delete|%TEMP%\\Cache\\*.tmp|++\n"
-                            "Action2=path|deletepath|%TEMP%\\Logs|INCLUDEPATH\n"
-                            "Action3=path|createpath|C:\\Neu\n";
+const char* const kPlugin = cli_testing::kCleanupPlugin;
 
 bool Has(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
