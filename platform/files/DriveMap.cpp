@@ -59,6 +59,19 @@ std::optional<char> DriveMap::driveOf(std::string_view hostPath) const {
     return best;
 }
 
+std::optional<std::string> DriveMap::windowsPathOf(std::string_view hostPath) const {
+    const std::optional<char> drive = driveOf(hostPath);
+    if (!drive)
+        return std::nullopt;
+    std::string path = std::string(1, *drive) + ":\\";
+    std::string_view below = hostPath.substr(hostRoot(*drive)->size());
+    while (!below.empty() && below.front() == '/')
+        below.remove_prefix(1);
+    for (char c : below)
+        path += c == '/' ? '\\' : c;
+    return path;
+}
+
 std::string DriveMap::letters() const {
     std::string result;
     for (int i = 0; i < 26; ++i)

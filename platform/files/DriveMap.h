@@ -21,6 +21,9 @@ public:
     // The drive whose folder holds the canonical host path `hostPath` (the innermost one when
     // drive folders nest), or nothing when the path lies outside every drive.
     std::optional<char> driveOf(std::string_view hostPath) const;
+    // The Windows path ("C:\dir\file", "C:\" for a root) of a canonical host path inside a
+    // drive, or nothing when it lies outside every drive.
+    std::optional<std::string> windowsPathOf(std::string_view hostPath) const;
     std::string letters() const; // mapped letters in order, "CD"
 
 private:

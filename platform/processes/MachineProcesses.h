@@ -1,0 +1,29 @@
+#pragma once
+// The running processes of a machine: the host's processes whose program file lies in one of
+// the machine's drives, each with the Windows path of that file and its id (the host's process
+// id). A process whose program lies anywhere else is not part of the machine and never listed,
+// so nothing a plug-in does can reach it. Processes whose program the host does not let us see
+// (other users') are left out, as is a process whose program file was deleted.
+#include "platform/files/DriveMap.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct MachineProcess {
+    uint32_t id = 0;
+    std::string path; // "C:\Tools\x.exe"
+};
+
+// In the host's order (rising ids). False with the last error when the host's process table
+// cannot be read.
+bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& processes);
+
+// The Windows path of the program of one process, or nothing when the process does not exist
+// or its program lies outside the machine.
+std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t id);
+
+} // namespace platform
