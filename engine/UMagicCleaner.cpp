@@ -6,6 +6,7 @@
 #include "engine/PathVariables.h"
 #include "engine/ProtectedItems.h"
 #include "system/QZBaseUtils.h"
+#include "system/SrvCtrl.h"
 
 std::string TMagicCleaner::DefaultOwnPath(const platform::Machine& machine) {
     return IncludeTrailingBackslash(machine.layout().programFiles) + "Tralvine\\";
@@ -13,7 +14,11 @@ std::string TMagicCleaner::DefaultOwnPath(const platform::Machine& machine) {
 
 TMagicCleaner::TMagicCleaner(platform::Machine& machine)
     : FMachine(machine), FReferenceDay(std::chrono::system_clock::now()) {
-    // The service controller of the service actions comes with their executor.
+    FSrvCtrl = std::make_unique<TSrvCtrl>(FMachine);
+    FSrvCtrl->SetAccess(AllSrvAccessTypes());
+    FSrvCtrl->SetActive(false);
+    FSrvCtrl->SetMachine("localhost");
+    FSrvCtrl->SetVerifyAction(false);
     FGlobalVars = std::make_unique<TPathVariables>(FMachine, DefaultOwnPath(FMachine));
     FProtectedItems = std::make_unique<TProtectedItems>([this](const std::string& item) {
         if (OnIsProtectedItem)

@@ -29,6 +29,7 @@
 #include <string_view>
 
 class TPathVariables;
+class TSrvCtrl;
 class TProtectedItems;
 struct TVariablePrompt;
 
@@ -138,7 +139,14 @@ public:
     bool ConvertProtectList(TStringList& list);
     bool IsProtected(const std::string& text, const TStringList& list);
 
+    // The fingerprint of a file of the machine: 80 lower-case hexadecimal digits, the SHA-1 of
+    // its first and of its last 4096 bytes. errorText is empty on success, else the system's
+    // text for what failed (the failed half is then empty).
+    std::string FileFingerprint(const std::string& fileName, std::string& errorText);
+
     platform::Machine& Machine() { return FMachine; }
+    // The service controller of the service actions.
+    TSrvCtrl& SrvCtrl() { return *FSrvCtrl; }
     // The plug-in being run (null between runs).
     TActionInfo* CurrentAction() const { return FCurrentAction; }
     bool Canceled() const { return FbCanceled; }
@@ -157,6 +165,7 @@ private:
     // The global path variables with the user-defined folder and OwnPath they are built from.
     std::unique_ptr<TPathVariables> FGlobalVars;
     std::unique_ptr<TProtectedItems> FProtectedItems;
+    std::unique_ptr<TSrvCtrl> FSrvCtrl;
     TErrorCallback FErrorCallBack = nullptr;
     TProgressCallback FProgressCallBack = nullptr;
     TTraceLogFunction FTraceLogCallback;
