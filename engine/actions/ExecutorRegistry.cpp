@@ -7,7 +7,9 @@
 #include "engine/actions/IniAction.h"
 #include "engine/actions/InternAction.h"
 #include "engine/actions/PathAction.h"
+#include "engine/actions/ProcessAction.h"
 #include "engine/actions/RegAction.h"
+#include "engine/actions/ServiceAction.h"
 
 #include <string>
 
@@ -35,9 +37,9 @@ TActionExecutor ExecutorFor(TActionTyp type) {
     case atPath:
         return ExecutePathAction;
     case atProc:
-        return ExecutorNotYetAvailable<atProc>;
+        return ExecuteProcessAction;
     case atServ:
-        return ExecutorNotYetAvailable<atServ>;
+        return ExecuteServiceAction;
     case atIni:
         return ExecuteIniAction;
     case atRas:
