@@ -6,6 +6,7 @@
 #include "cli/commands/MachineCommand.h"
 #include "cli/commands/RegCommand.h"
 #include "cli/commands/RunCommand.h"
+#include "cli/commands/ScCommand.h"
 #include "cli/commands/Usage.h"
 #include "cli/commands/VarsCommand.h"
 #include "platform/machine/Machine.h"
@@ -23,6 +24,14 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out, std::ostream
     auto registry = platform::Machine::current().registry().withFullRights();
     // The reg words themselves ("/v", "/f"...) are the reg command's to judge.
     return RunRegCommand(*registry, line.rest(), out, err);
+}
+
+// sc ... acts on the machine named by --machine, else on the current machine.
+int RunSc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine line(args);
+    std::optional<std::string> folder = line.takeOption("--machine");
+    platform::Machine::setCurrent(platform::Machine::open(platform::SelectMachineFolder(folder)));
+    return RunScCommand(platform::Machine::current(), line.rest(), out, err);
 }
 
 } // namespace
@@ -43,6 +52,8 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             return RunMachineCommand(rest, out, err);
         if (command == "reg")
             return RunReg(rest, out, err);
+        if (command == "sc")
+            return RunSc(rest, out, err);
         if (command == "vars")
             return RunVarsCommand(rest, out, err);
         if (command == "run")

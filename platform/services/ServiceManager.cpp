@@ -55,12 +55,14 @@ ServiceControlManager::ServiceControlManager(std::shared_ptr<ServiceDatabase> da
 
 std::unique_ptr<ServiceControlManager> ServiceControlManager::open(Machine& machine,
                                                                    std::string_view machineName,
-                                                                   uint32_t desiredAccess) {
+                                                                   uint32_t desiredAccess,
+                                                                   ServiceRights rights) {
     if (!NamesThisMachine(machine, machineName)) {
         SetLastError(RPC_S_SERVER_UNAVAILABLE);
         return nullptr;
     }
-    const bool admin = machine.token().hasAdministratorRights();
+    const bool admin =
+        rights == ServiceRights::Administrator || machine.token().hasAdministratorRights();
     const uint32_t access =
         MapGeneric(desiredAccess, SC_MANAGER_ALL_ACCESS,
                    SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS | kReadControl,

@@ -21,13 +21,20 @@ namespace platform {
 
 class ServiceHandle;
 
+enum class ServiceRights {
+    Token,         // the machine's token decides, as for every program on the machine
+    Administrator, // the machine's own administration tools
+};
+
 class ServiceControlManager {
 public:
     // OpenSCManager. `machineName` empty (or the machine's computer name, with or without a
     // leading "\\") names this machine; any other computer cannot be reached
     // (RPC_S_SERVER_UNAVAILABLE).
-    static std::unique_ptr<ServiceControlManager>
-    open(Machine& machine, std::string_view machineName, uint32_t desiredAccess);
+    static std::unique_ptr<ServiceControlManager> open(Machine& machine,
+                                                       std::string_view machineName,
+                                                       uint32_t desiredAccess,
+                                                       ServiceRights rights = ServiceRights::Token);
     uint32_t access() const { return access_; }
 
     // OpenService: ERROR_INVALID_NAME for an empty name or one with "\" or "/",
