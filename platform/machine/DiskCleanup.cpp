@@ -2,6 +2,7 @@
 
 #include "platform/files/WildcardMask.h"
 #include "platform/machine/RegistryPaths.h"
+#include "platform/registry/RegStringValue.h"
 #include "platform/registry/RegValueData.h"
 
 #include <chrono>
@@ -34,23 +35,6 @@ struct Category {
     std::optional<FILETIME> accessedBefore;
 };
 
-std::optional<std::string> TextValue(const RegKey& key, const char* name) {
-    uint32_t type = 0;
-    std::string data;
-    if (key.queryValue(name, type, data) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::nullopt;
-    return ReadSzData(data);
-}
-
-std::optional<uint32_t> DwordValue(const RegKey& key, std::string_view name) {
-    uint32_t type = 0;
-    std::string data;
-    if (key.queryValue(name, type, data) != ERROR_SUCCESS || type != REG_DWORD)
-        return std::nullopt;
-    return ReadDwordData(data);
-}
-
 // The entry itself is a symbolic link (the listing's details are those of its target).
 bool IsLink(FileSystem& files, const std::string& path) {
     const auto host = files.resolve(path, Access::Read, ResolveMode::Existing, FinalLink::Keep);
@@ -67,7 +51,7 @@ FILETIME Now() {
 
 // The category's files, or nothing when the key holds no data-driven cleaner.
 std::optional<Category> ReadCategory(Machine& machine, const RegKey& key) {
-    const std::optional<std::string> folder = TextValue(key, kCleanupFolderValue);
+    const std::optional<std::string> folder = ReadStringValue(key, kCleanupFolderValue);
     if (!folder)
         return std::nullopt;
     Category category;
@@ -81,10 +65,10 @@ std::optional<Category> ReadCategory(Machine& machine, const RegKey& key) {
         }
     }
     for (const std::string& mask :
-         SplitAtBars(TextValue(key, kCleanupFileListValue).value_or("*.*")))
+         SplitAtBars(ReadStringValue(key, kCleanupFileListValue).value_or("*.*")))
         category.masks.emplace_back(mask);
-    category.flags = DwordValue(key, kCleanupFlagsValue).value_or(0);
-    if (const auto days = DwordValue(key, kCleanupLastAccessValue); days && *days > 0)
+    category.flags = ReadDwordValue(key, kCleanupFlagsValue).value_or(0);
+    if (const auto days = ReadDwordValue(key, kCleanupLastAccessValue); days && *days > 0)
         category.accessedBefore = Now() - FILETIME(*days) * 24 * 3600 * 10000000ULL;
     return category;
 }
@@ -168,7 +152,7 @@ DiskCleanupResult RunStoredCleanupProfile(Machine& machine, uint32_t profile) {
     for (uint32_t index = 0; caches.enumKey(index, name) == ERROR_SUCCESS; ++index) {
         RegKey key;
         if (caches.openKey(name, KEY_READ, key) != ERROR_SUCCESS ||
-            !DwordValue(key, "StateFlags") || DwordValue(key, marker) != 2u)
+            !ReadDwordValue(key, "StateFlags") || ReadDwordValue(key, marker) != 2u)
             continue;
         const std::optional<Category> category = ReadCategory(machine, key);
         if (!category)

@@ -6,6 +6,7 @@
 #include "platform/errors/WinError.h"
 #include "platform/machine/MachineError.h"
 #include "platform/machine/RegistryPaths.h"
+#include "platform/registry/RegStringValue.h"
 #include "platform/registry/RegValueData.h"
 
 namespace platform {
@@ -16,21 +17,9 @@ std::string ServiceKey(std::string_view name) {
     return std::string(regpath::kServices) + "\\" + std::string(name);
 }
 
-std::optional<uint32_t> DwordValue(const RegKey& key, std::string_view name) {
-    uint32_t type = 0;
-    std::string data;
-    if (key.queryValue(name, type, data) != ERROR_SUCCESS || type != REG_DWORD)
-        return std::nullopt;
-    return ReadDwordData(data);
-}
-
+// A missing or unreadable string reads as empty, as the service manager shows it.
 std::string TextValue(const RegKey& key, std::string_view name) {
-    uint32_t type = 0;
-    std::string data;
-    if (key.queryValue(name, type, data) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return ReadSzData(data);
+    return ReadStringValue(key, name).value_or(std::string());
 }
 
 std::vector<std::string> MultiValue(const RegKey& key, std::string_view name) {
@@ -88,7 +77,7 @@ std::optional<ServiceDatabase::Entry> ServiceDatabase::load(std::string_view nam
     RegKey key;
     if (admin_->openKey(HKEY_LOCAL_MACHINE, ServiceKey(name), KEY_READ, key) != ERROR_SUCCESS)
         return std::nullopt;
-    const std::optional<uint32_t> type = DwordValue(key, "Type");
+    const std::optional<uint32_t> type = ReadDwordValue(key, "Type");
     if (!type || !(IsWin32ServiceType(*type) || IsDriverServiceType(*type))) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return std::nullopt;
@@ -97,11 +86,11 @@ std::optional<ServiceDatabase::Entry> ServiceDatabase::load(std::string_view nam
     entry.name = std::string(name);
     ServiceConfig& c = entry.config;
     c.serviceType = *type;
-    c.startType = DwordValue(key, "Start").value_or(SERVICE_DEMAND_START);
-    c.errorControl = DwordValue(key, "ErrorControl").value_or(SERVICE_ERROR_NORMAL);
+    c.startType = ReadDwordValue(key, "Start").value_or(SERVICE_DEMAND_START);
+    c.errorControl = ReadDwordValue(key, "ErrorControl").value_or(SERVICE_ERROR_NORMAL);
     c.binaryPathName = TextValue(key, "ImagePath");
     c.loadOrderGroup = TextValue(key, "Group");
-    c.tagId = DwordValue(key, "Tag").value_or(0);
+    c.tagId = ReadDwordValue(key, "Tag").value_or(0);
     c.dependencies = MultiValue(key, "DependOnService");
     for (const std::string& group : MultiValue(key, "DependOnGroup"))
         c.dependencies.push_back(SC_GROUP_IDENTIFIER + group);
@@ -137,7 +126,7 @@ std::vector<std::string> ServiceDatabase::serviceNames() {
         RegKey key;
         if (services.openKey(name, KEY_READ, key) != ERROR_SUCCESS)
             continue;
-        const std::optional<uint32_t> type = DwordValue(key, "Type");
+        const std::optional<uint32_t> type = ReadDwordValue(key, "Type");
         if (type && (IsWin32ServiceType(*type) || IsDriverServiceType(*type)))
             names.push_back(name);
     }
