@@ -1,10 +1,15 @@
 #include "testbench/PreviewMachine.h"
 
+#include "platform/processes/MachineProcesses.h"
+
 TPreviewMachine::TPreviewMachine(const platform::Machine& machine)
     : copy_(machine.folder()),
       previousCurrent_(platform::ExchangeCurrentMachine(platform::Machine::open(copy_.folder()))) {}
 
 TPreviewMachine::~TPreviewMachine() {
+    // Programs the run started from the copy's drives go with the copy; the machine's own
+    // processes run from other folders and are never among them.
+    platform::EndMachineProcesses(machine().files().drives());
     // The copy closes here, before its folder goes.
     platform::ExchangeCurrentMachine(std::move(previousCurrent_));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The machine of an exact preview: a throwaway copy of a machine, made the process's current
 // machine for one run for real (the deletion library works on the current machine). The machine
-// itself stays untouched; when the preview ends, the machine that was current is current again.
+// itself stays untouched; when the preview ends, the programs the run started from the copy's
+// drives are ended and the machine that was current is current again.
 #include "platform/machine/CurrentMachineExchange.h"
 #include "platform/machine/Machine.h"
 #include "platform/snapshot/SnapshotDifference.h"

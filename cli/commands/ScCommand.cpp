@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "platform/errors/WinError.h"
 #include "platform/services/ServiceManager.h"
+#include "platform/services/ServiceStateName.h"
 
 #include <cstdio>
 #include <map>
@@ -47,11 +48,7 @@ std::string TypeText(uint32_t type) {
 }
 
 std::string StateText(uint32_t state) {
-    static const char* const names[] = {"STOPPED", "START_PENDING",    "STOP_PENDING",
-                                        "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING",
-                                        "PAUSED"};
-    const char* name = state >= 1 && state <= 7 ? names[state - 1] : "UNKNOWN";
-    return std::to_string(state) + "  " + name;
+    return std::to_string(state) + "  " + ServiceStateName(state);
 }
 
 // The lines after SERVICE_NAME (and DISPLAY_NAME).

@@ -1,6 +1,7 @@
 #include "platform/processes/MachineProcesses.h"
 
 #include "platform/errors/WinError.h"
+#include "platform/processes/ProcessHandle.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,6 +62,17 @@ std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t i
     if (!program)
         return std::nullopt;
     return drives.windowsPathOf(*program);
+}
+
+bool EndMachineProcesses(const DriveMap& drives) {
+    std::vector<MachineProcess> processes;
+    if (!ListMachineProcesses(drives, processes))
+        return false;
+    bool allEnded = true;
+    for (const MachineProcess& process : processes)
+        if (auto handle = ProcessHandle::open(drives, process.id))
+            allEnded = handle->terminate(0) && handle->wait(5000) == WAIT_OBJECT_0 && allEnded;
+    return allEnded;
 }
 
 } // namespace platform

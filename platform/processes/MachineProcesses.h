@@ -26,4 +26,8 @@ bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& p
 // or its program lies outside the machine.
 std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t id);
 
+// Ends every running process of the machine at once and waits up to five seconds for each: what
+// goes with a machine whose drives are about to be removed. False when one could not be ended.
+bool EndMachineProcesses(const DriveMap& drives);
+
 } // namespace platform

@@ -1,9 +1,13 @@
 #include "platform/snapshot/MachineSnapshot.h"
 
+#include "common/FileDescriptor.h"
 #include "platform/files/FileTimesFromStatx.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/RegistryPaths.h"
+#include "platform/processes/MachineProcesses.h"
 #include "platform/registry/RegistryDump.h"
+#include "platform/services/ServiceManager.h"
+#include "platform/services/ServiceStateName.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,17 +23,6 @@ namespace {
 
 constexpr unsigned kStatxFacts =
     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
 
 FileEntry EntryOf(int parentFd, const char* name, const std::string& hostPath,
                   const struct statx& sx) {
@@ -81,8 +74,8 @@ void WalkFolder(int folderFd, const std::string& hostFolder, const std::string& 
             continue;
         FileDescriptor child(
             openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (child.fd >= 0)
-            WalkFolder(child.fd, hostPath, windowsPath, files);
+        if (child.get() >= 0)
+            WalkFolder(child.get(), hostPath, windowsPath, files);
     }
 }
 
@@ -91,9 +84,9 @@ void ReadDrives(Machine& machine, MachineSnapshot& snapshot) {
     for (char letter : drives.letters()) {
         const std::string& root = *drives.hostRoot(letter);
         FileDescriptor rootFd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (rootFd.fd < 0)
+        if (rootFd.get() < 0)
             throw std::runtime_error("cannot open drive " + std::string(1, letter) + ": " + root);
-        WalkFolder(rootFd.fd, root, std::string(1, letter) + ":", snapshot.files);
+        WalkFolder(rootFd.get(), root, std::string(1, letter) + ":", snapshot.files);
     }
 }
 
@@ -150,34 +143,29 @@ void ReadServices(MachineSnapshot& snapshot) {
         it = it->second.facts.count("Type") ? std::next(it) : snapshot.services.erase(it);
 }
 
-// The host's processes whose executable lies on one of the machine's drives.
+// The machine's running processes, as a plug-in's process actions see them.
 void ReadProcesses(Machine& machine, MachineSnapshot& snapshot) {
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return;
-    const DriveMap& drives = machine.files().drives();
-    while (dirent* item = readdir(proc)) {
-        char* end = nullptr;
-        const unsigned long pid = std::strtoul(item->d_name, &end, 10);
-        if (!end || *end || pid == 0)
-            continue;
-        char target[4096];
-        const std::string link = std::string("/proc/") + item->d_name + "/exe";
-        const ssize_t length = readlink(link.c_str(), target, sizeof target);
-        if (length <= 0)
-            continue;
-        const std::string exe(target, static_cast<size_t>(length));
-        const std::optional<char> letter = drives.driveOf(exe);
-        if (!letter)
-            continue;
-        std::string windows =
-            std::string(1, *letter) + ":" + exe.substr(drives.hostRoot(*letter)->size());
-        for (char& c : windows)
-            if (c == '/')
-                c = '\\';
-        snapshot.processes[static_cast<uint32_t>(pid)] = ProcessEntry{windows};
-    }
-    closedir(proc);
+    std::vector<MachineProcess> processes;
+    if (!ListMachineProcesses(machine.files().drives(), processes))
+        throw std::runtime_error("cannot read the host's process table");
+    for (MachineProcess& process : processes)
+        snapshot.processes[process.id] = ProcessEntry{std::move(process.path)};
+}
+
+// Each service's run state as its manager answers it (the manager also notices a service whose
+// program has ended). A machine whose manager has never run gets the states Windows has after
+// boot here, so a first use during a run does not read as a change.
+void ReadServiceStates(Machine& machine, MachineSnapshot& snapshot) {
+    auto manager = ServiceControlManager::open(machine, "", SC_MANAGER_ENUMERATE_SERVICE,
+                                               ServiceRights::Administrator);
+    std::vector<EnumServiceStatus> services;
+    if (!manager || !manager->enumServicesStatus(SERVICE_TYPE_ALL, SERVICE_STATE_ALL, services))
+        throw std::runtime_error("cannot read the machine's service states");
+    // Both name a service by its key under the Services key.
+    for (const EnumServiceStatus& service : services)
+        if (auto found = snapshot.services.find(service.serviceName);
+            found != snapshot.services.end())
+            found->second.facts["state"] = ServiceStateName(service.status.currentState);
 }
 
 } // namespace
@@ -187,6 +175,7 @@ MachineSnapshot TakeSnapshot(Machine& machine) {
     ReadDrives(machine, snapshot);
     ReadRegistry(machine, snapshot);
     ReadServices(snapshot);
+    ReadServiceStates(machine, snapshot);
     ReadProcesses(machine, snapshot);
     return snapshot;
 }

@@ -5,6 +5,7 @@
 #include "platform/snapshot/SnapshotDifference.h"
 #include "tests/cli/support/CleanupFixture.h"
 #include "tests/cli/support/CliProcess.h"
+#include "tests/support/MachinePrograms.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -126,6 +127,39 @@ TEST_F(ChangeReportRun, SummaryCountsPerDriveAndActionInBothModes) {
                         "  entfernt Datei " + temp + "\\Cache\\a.tmp (11 Bytes)"),
               tail.end());
     EXPECT_EQ(tail.back(), "Laufwerk C: 4 Dateien entfernt (51 Bytes)");
+}
+
+// The host's processes whose program file is named `name` (also once that file was deleted).
+std::size_t HostProcessesNamed(const std::string& name) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        std::string program = fs::read_symlink(entry.path() / "exe", error).string();
+        if (program.ends_with(" (deleted)"))
+            program.resize(program.size() - 10);
+        if (!error && fs::path(program).filename() == name)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(ChangeReportRun, ProgramsAPreviewStartsEndWithItsCopy) {
+    {
+        auto machine = platform::Machine::open(folder());
+        test_support::InstallHostProgram(*machine, "C:\\Tools\\previewnap.exe", "sleep");
+    }
+    std::ofstream(scratch.path() / "test.sig", std::ios::binary)
+        << cli_testing::PluginFileBytes("[1]\nName=Start\nAction1=proc|create|"
+                                        "C:\\Tools\\previewnap.exe 60\n");
+    const cli_testing::CliResult preview = run({"--preview", "--changes", at("preview.json")});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    const nlohmann::json changes = report("preview.json")["changes"];
+    bool started = false;
+    for (const auto& change : changes)
+        started |= change["what"] == "process" &&
+                   change["path"].get<std::string>().ends_with(" C:\\Tools\\previewnap.exe");
+    EXPECT_TRUE(started) << "the report shows the program the run started: " << changes.dump();
+    EXPECT_EQ(HostProcessesNamed("previewnap.exe"), 0u);
 }
 
 TEST_F(ChangeReportRun, ChangesOfASimulationAreAUsageError) {

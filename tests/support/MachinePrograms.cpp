@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 #include "platform/processes/MachineProcesses.h"
-#include "platform/processes/ProcessHandle.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -42,13 +41,7 @@ std::vector<uint32_t> MachineProcessIds(platform::Machine& machine,
 }
 
 void EndMachineProcesses(platform::Machine& machine) {
-    std::vector<platform::MachineProcess> processes;
-    platform::ListMachineProcesses(machine.files().drives(), processes);
-    for (const auto& process : processes)
-        if (auto handle = platform::ProcessHandle::open(machine.files().drives(), process.id)) {
-            handle->terminate(0);
-            handle->wait(5000);
-        }
+    platform::EndMachineProcesses(machine.files().drives());
 }
 
 } // namespace test_support

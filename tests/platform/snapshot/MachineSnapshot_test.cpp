@@ -2,6 +2,7 @@
 // before and after, and a machine that was only read shows none.
 #include "platform/files/HostFileMetadata.h"
 #include "platform/registry/RegValueData.h"
+#include "platform/services/ServiceManager.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "tests/support/TestMachine.h"
 
@@ -69,6 +70,11 @@ TEST_F(MachineSnapshotTest, MachineThatWasOnlyReadShowsNoChange) {
     uint32_t type = 0;
     std::string data;
     EXPECT_EQ(key.queryValue("Keep", type, data), 0u);
+    // Asking the service manager for a state changes none.
+    ServiceStatus status;
+    ASSERT_TRUE(ServiceControlManager::open(base.machine(), "", SC_MANAGER_CONNECT)
+                    ->openService("Spooler", SERVICE_QUERY_STATUS)
+                    ->queryServiceStatus(status));
 
     const std::vector<MachineChange> changes = Difference(before, TakeSnapshot(base.machine()));
     for (const MachineChange& change : changes)
@@ -94,6 +100,11 @@ TEST_F(MachineSnapshotTest, EveryKindOfChangeWithItsBeforeAndAfter) {
     const std::string service = "SYSTEM\\CurrentControlSet\\Services\\SnapSvc";
     base.setDword(HKEY_LOCAL_MACHINE, service, "Type", 16);
     base.setDword(HKEY_LOCAL_MACHINE, service, "Start", 3);
+    ServiceStatus stopped;
+    ASSERT_TRUE(ServiceControlManager::open(base.machine(), "", SC_MANAGER_CONNECT,
+                                            ServiceRights::Administrator)
+                    ->openService("Spooler", SERVICE_STOP)
+                    ->controlService(SERVICE_CONTROL_STOP, stopped));
 
     const std::vector<MachineChange> changes = Difference(before, TakeSnapshot(base.machine()));
 
@@ -126,6 +137,8 @@ TEST_F(MachineSnapshotTest, EveryKindOfChangeWithItsBeforeAndAfter) {
         {"HKEY_USERS\\" + base.machine().config().userSid + "\\Software\\Snap\\Sub",
          ChangeArea::Registry, ChangeKind::Removed, "key", "", "", ""},
         {"SnapSvc", ChangeArea::Service, ChangeKind::Added, "service", "Start", "<none>", "3"},
+        {"Spooler", ChangeArea::Service, ChangeKind::Changed, "service", "state", "RUNNING",
+         "STOPPED"},
     };
     for (const auto& want : expected) {
         SCOPED_TRACE(want.path);
