@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -53,6 +54,16 @@ TEditorDialogs TEditorDialogs::standard() {
     };
     dialogs.error = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+    };
+    dialogs.question = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                        QMessageBox::NoButton, parent);
+        QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
     };
     dialogs.showHelp = [](QWidget*, int contextId) { ShowHelpContext(contextId); };
     return dialogs;

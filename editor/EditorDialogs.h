@@ -31,6 +31,8 @@ struct TEditorDialogs {
         chooseFile;
     std::function<void(QWidget* parent, const QString& text)> information;
     std::function<void(QWidget* parent, const QString& text)> error;
+    // A question with the answers "Ja" and "Nein" ("Nein" preset); true for "Ja".
+    std::function<bool(QWidget* parent, const QString& text)> question;
     // Opens the help page of a context number.
     std::function<void(QWidget* parent, int contextId)> showHelp;
 

@@ -115,6 +115,8 @@ void TfmPluginEditor::SpeedButton1Click() {
     // a second run must not start inside the first.
     if (FRunning)
         return;
+    if (!ConfirmRealRun())
+        return;
     SetRunBusy(true);
     struct BusyGuard {
         TfmPluginEditor* window;

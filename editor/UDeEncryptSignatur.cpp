@@ -46,6 +46,7 @@ void TfmPluginEditor::FormCreate(const QStringList& arguments) {
     FApplicationPath = QCoreApplication::applicationDirPath().toStdString() + "/";
     InitEditorLists();
     ConfigureMemo();
+    BuildLiveLint();
     try {
         if (!HandleCommandLine(arguments))
             btnTemplateClick();

@@ -26,6 +26,8 @@ class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class TPluginMemo;
+class TLiveLint;
+class TProblemList;
 class TMagicCleaner;
 class TFindDialog;
 class TFindReplaceDialog;
@@ -109,6 +111,8 @@ public:
     QAction* Action1 = nullptr; // F1: does nothing
     TFindDialog* Find = nullptr;
     TFindReplaceDialog* FindReplace = nullptr;
+    TProblemList* pnlProbleme = nullptr; // "Probleme": the linter's findings in the buffer
+    TLiveLint* LiveLint = nullptr;       // checks the buffer while the author types
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +124,9 @@ private:
     QWidget* BuildSidePanel();
     QWidget* BuildChangesPanel();
     void ConfigureMemo();
+    void BuildLiveLint();
+    // Before a run for real: true when plug-in "[1]" has no errors or the author goes ahead.
+    bool ConfirmRealRun();
     void ConfigureLog();
     void BindEngine(TMagicCleaner& engine);
     // Runs the plug-in in the run file on the machine (or a preview copy of it), logs it, and

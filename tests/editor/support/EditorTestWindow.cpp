@@ -37,6 +37,10 @@ TEditorDialogs ScriptedDialogs(DialogScript& script) {
         script.informations.append(text);
     };
     dialogs.error = [&script](QWidget*, const QString& text) { script.errors.append(text); };
+    dialogs.question = [&script](QWidget*, const QString& text) {
+        script.questions.append(text);
+        return script.answerYes;
+    };
     dialogs.showHelp = [&script](QWidget*, int context) { script.helpContexts.append(context); };
     return dialogs;
 }

@@ -31,6 +31,8 @@ struct DialogScript {
     QStringList informations;
     QStringList errors;
     QList<int> helpContexts;
+    bool answerYes = true; // the answer to every question
+    QStringList questions; // the questions asked
 };
 
 TEditorDialogs ScriptedDialogs(DialogScript& script);
