@@ -1,28 +1,18 @@
-// The one place that maps action types to executors. A type whose executor is not part of this
-// build answers false with an error naming the type, so a plug-in that uses it fails visibly
-// instead of seeming to have done its work.
+// The one place that maps action types to executors.
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/ActionExecutor.h"
+#include "engine/actions/ComAction.h"
 #include "engine/actions/FileAction.h"
 #include "engine/actions/IniAction.h"
 #include "engine/actions/InternAction.h"
+#include "engine/actions/LspAction.h"
 #include "engine/actions/PathAction.h"
 #include "engine/actions/ProcessAction.h"
 #include "engine/actions/RegAction.h"
 #include "engine/actions/ServiceAction.h"
+#include "engine/actions/WaitAction.h"
 
 #include <string>
-
-namespace {
-
-template <TActionTyp Type>
-bool ExecutorNotYetAvailable(TMagicCleaner& engine, const std::string&, TStringList&) {
-    engine.DoError("Aktion: Aktionstyp " + std::string(ActionTypeKeyword(Type)) +
-                   " ist noch nicht verfügbar");
-    return false;
-}
-
-} // namespace
 
 TActionExecutor ExecutorFor(TActionTyp type) {
     switch (type) {
@@ -45,11 +35,11 @@ TActionExecutor ExecutorFor(TActionTyp type) {
     case atRas:
         return ExecuteRasAction;
     case atCom:
-        return ExecutorNotYetAvailable<atCom>;
+        return ExecuteComAction;
     case atLSP:
-        return ExecutorNotYetAvailable<atLSP>;
+        return ExecuteLspAction;
     case atWait:
-        return ExecutorNotYetAvailable<atWait>;
+        return ExecuteWaitAction;
     case atUnknown:
         break;
     }

@@ -126,6 +126,9 @@ const std::unordered_map<uint32_t, const char*>& messageTexts() {
         {ERROR_CANT_ACCESS_FILE, "The file cannot be accessed by the system."},
         {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
         {ERROR_NOT_A_REPARSE_POINT, "The file or directory is not a reparse point."},
+        // HRESULTs of the type-library functions.
+        {0x8002801Cu, "Error accessing the OLE registry."}, // TYPE_E_REGISTRYACCESS
+        {0x80029C4Au, "Error loading type library/DLL."},   // TYPE_E_CANTLOADLIBRARY
     };
     return texts;
 }

@@ -92,21 +92,15 @@ uint32_t StartError(int err) {
     }
 }
 
-} // namespace
-
-std::unique_ptr<ProcessHandle> CreateMachineProcess(Machine& machine, std::string_view commandLine,
-                                                    ProcessLifetime lifetime) {
-    const std::optional<CommandLineProgram> found = FindCommandLineProgram(machine, commandLine);
-    if (!found)
-        return nullptr;
-    const std::optional<std::string> program =
-        machine.files().resolve(found->program, Access::Read);
+// Starts the program file with the arguments (argv[0] is the program's host path).
+std::unique_ptr<ProcessHandle> StartProgram(Machine& machine, std::string_view programFile,
+                                            std::vector<std::string> arguments,
+                                            ProcessLifetime lifetime) {
+    const std::optional<std::string> program = machine.files().resolve(programFile, Access::Read);
     const std::optional<std::string> folder =
         machine.files().resolve(machine.files().currentFolder(), Access::Read);
     if (!program || !folder)
         return nullptr;
-
-    std::vector<std::string> arguments = SplitCommandLineArguments(found->arguments);
     arguments.insert(arguments.begin(), *program);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -168,6 +162,27 @@ std::unique_ptr<ProcessHandle> CreateMachineProcess(Machine& machine, std::strin
         return nullptr;
     }
     return handle;
+}
+
+} // namespace
+
+std::unique_ptr<ProcessHandle> CreateMachineProcess(Machine& machine, std::string_view commandLine,
+                                                    ProcessLifetime lifetime) {
+    const std::optional<CommandLineProgram> found = FindCommandLineProgram(machine, commandLine);
+    if (!found)
+        return nullptr;
+    return StartProgram(machine, found->program, SplitCommandLineArguments(found->arguments),
+                        lifetime);
+}
+
+std::unique_ptr<ProcessHandle> CreateMachineProcessForFile(Machine& machine,
+                                                           std::string_view applicationName,
+                                                           std::string_view commandLine,
+                                                           ProcessLifetime lifetime) {
+    std::vector<std::string> arguments = SplitCommandLineArguments(commandLine);
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
+    return StartProgram(machine, applicationName, std::move(arguments), lifetime);
 }
 
 } // namespace platform

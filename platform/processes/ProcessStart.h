@@ -21,5 +21,13 @@ enum class ProcessLifetime {
 // is no program of this computer.
 std::unique_ptr<ProcessHandle> CreateMachineProcess(Machine& machine, std::string_view commandLine,
                                                     ProcessLifetime lifetime);
+// CreateProcess with an application name: `applicationName` is the program file itself (a
+// relative name against the current folder; nothing is searched, no extension added), and the
+// program gets the arguments of `commandLine` after the first, which by custom names the
+// program. The same errors, and the file system's when the file cannot be reached.
+std::unique_ptr<ProcessHandle> CreateMachineProcessForFile(Machine& machine,
+                                                           std::string_view applicationName,
+                                                           std::string_view commandLine,
+                                                           ProcessLifetime lifetime);
 
 } // namespace platform

@@ -73,11 +73,11 @@ TEST_F(ActionDispatchTest, TracesAndAnswersOfEachLineKind) {
          {"AkTION: Start", "before 12", "Aktion: unbekannter Aktionstyp files", "after 12",
           "Aktion: ENDE"}},
         {"ras|entry", false, {"AkTION: Start", "before 8", "after 8", "Aktion: ENDE"}},
-        // An executor that is not part of this build fails with a line naming its type.
-        {"Lsp|remove|x",
+        // The keyword is matched ignoring case; the executor's own lines come in between.
+        {"WAIT",
          false,
-         {"AkTION: Start", "before 10", "Aktion: Aktionstyp lsp ist noch nicht verfügbar",
-          "after 10", "Aktion: ENDE"}},
+         {"AkTION: Start", "before 11", "WaitAction: Start", "WaitAction: error not enough params",
+          "WaitAction: END", "after 11", "Aktion: ENDE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,0 +1,90 @@
+#include "platform/libraries/MachineLibrary.h"
+
+#include "platform/errors/WinError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The ELF identification and type of a shared object built for this computer: anything else
+// (an executable, a Windows image, a text) is refused before dlopen sees it, since dlopen
+// would run an executable's start-up code or give vaguer errors.
+uint32_t CheckSharedObject(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_MOD_NOT_FOUND : WinErrorFromErrno(errno);
+    struct stat facts {};
+    ElfW(Ehdr) header{};
+    const bool regular = fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
+    const bool complete = regular && read(fd, &header, sizeof header) == sizeof header;
+    close(fd);
+    if (!regular)
+        return ERROR_ACCESS_DENIED; // a folder, as LoadLibrary answers for one
+    const bool sharedObject =
+        complete && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+        header.e_type == ET_DYN;
+    return sharedObject ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT;
+}
+
+// The Windows code for a dlopen failure, judged by the loader's text.
+uint32_t LoadError(const char* text) {
+    const std::string message = text ? text : "";
+    if (message.find("cannot open shared object file") != std::string::npos)
+        return ERROR_MOD_NOT_FOUND;
+    if (message.find("undefined symbol") != std::string::npos)
+        return ERROR_PROC_NOT_FOUND;
+    return ERROR_BAD_EXE_FORMAT;
+}
+
+} // namespace
+
+std::unique_ptr<MachineLibrary> MachineLibrary::load(Machine& machine,
+                                                     std::string_view windowsPath) {
+    const std::optional<std::string> hostPath = machine.files().resolve(windowsPath, Access::Read);
+    if (!hostPath) {
+        const uint32_t error = GetLastError();
+        SetLastError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? ERROR_MOD_NOT_FOUND
+                         : error);
+        return nullptr;
+    }
+    if (const uint32_t error = CheckSharedObject(*hostPath)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    void* handle = dlopen(hostPath->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        SetLastError(LoadError(dlerror()));
+        return nullptr;
+    }
+    return std::unique_ptr<MachineLibrary>(new MachineLibrary(handle));
+}
+
+MachineLibrary::~MachineLibrary() {
+    dlclose(handle_);
+}
+
+void* MachineLibrary::procAddress(const std::string& name) const {
+    dlerror();
+    void* address = dlsym(handle_, name.c_str());
+    if (!address)
+        SetLastError(ERROR_PROC_NOT_FOUND);
+    return address;
+}
+
+int32_t CallHResultEntryPoint(void* entryPoint) {
+    using HResultFunction = int32_t (*)();
+    return reinterpret_cast<HResultFunction>(entryPoint)();
+}
+
+} // namespace platform
