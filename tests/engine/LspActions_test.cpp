@@ -186,6 +186,21 @@ TEST_F(LspActions, LinesThatRemoveNothing) {
     EXPECT_EQ(catalog(), before);
 }
 
+TEST_F(LspActions, AMachineWithoutCatalogRemovesNothing) {
+    auto admin = machine().registry().withFullRights();
+    ASSERT_EQ(admin->deleteTree(HKEY_LOCAL_MACHINE,
+                                "SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\"
+                                "Protocol_Catalog9\\Catalog_Entries"),
+              0u);
+    EXPECT_TRUE(RunLine(engine, "lsp|kill|FILENAME|x.dll"));
+    EXPECT_EQ(executorLines(),
+              (Lines{"LSPAction: START", "LSPAction: START GetLSPDLLList",
+                     "LSPAction: Couldn't Open Key " + kEntries, "LSPAction: END GetLSPDLLList",
+                     "LSPAction: LSPKill Recognition by FILENAME ", "LSPAction: START RemoveLSPs",
+                     "LSPAction: CHECKPoint inKill not nil",
+                     "LSPAction: error could not remove LSP x.dll", "LSPAction: END"}));
+}
+
 class LspActionsStandardUser : public LspActions {
 protected:
     LspActionsStandardUser() : LspActions(false) {}
