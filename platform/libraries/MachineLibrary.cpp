@@ -15,9 +15,20 @@ namespace platform {
 
 namespace {
 
-// The ELF identification and type of a shared object built for this computer: anything else
-// (an executable, a Windows image, a text) is refused before dlopen sees it, since dlopen
-// would run an executable's start-up code or give vaguer errors.
+// The ELF machine of this program: a library built for another processor is no library here.
+#if defined(__x86_64__)
+constexpr uint16_t kOwnElfMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kOwnElfMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr uint16_t kOwnElfMachine = EM_386;
+#else
+constexpr uint16_t kOwnElfMachine = EM_NONE; // not checked
+#endif
+
+// The ELF identification, type and machine of a shared object built for this computer: anything
+// else (an executable, a library for another processor, a Windows image, a text) is refused
+// before dlopen sees it, which would answer with vaguer errors.
 uint32_t CheckSharedObject(const std::string& hostPath) {
     const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -32,7 +43,8 @@ uint32_t CheckSharedObject(const std::string& hostPath) {
     const bool sharedObject =
         complete && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
         header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
-        header.e_type == ET_DYN;
+        header.e_type == ET_DYN &&
+        (kOwnElfMachine == EM_NONE || header.e_machine == kOwnElfMachine);
     return sharedObject ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT;
 }
 

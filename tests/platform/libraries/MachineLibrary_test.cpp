@@ -42,6 +42,12 @@ TEST_F(MachineLibraries, FilesThatAreNoLibraryFailWithTheirCodes) {
     test.writeFile("C:\\Lib\\empty.dll", "");
     test_support::InstallHostProgram(machine(), "C:\\Lib\\program.dll", "sh"); // an executable
     test.makeFolder("C:\\Lib\\folder.dll");
+    // The fixture library with another processor in its ELF header (e_machine at byte 18).
+    test_support::InstallComServerLibrary(machine(), "C:\\Lib\\foreign.dll");
+    std::string foreign;
+    ASSERT_TRUE(machine().files().readFile("C:\\Lib\\foreign.dll", foreign));
+    foreign[18] = static_cast<char>(foreign[18] ^ 0x01);
+    ASSERT_TRUE(machine().files().writeFile("C:\\Lib\\foreign.dll", foreign));
     const struct {
         const char* path;
         uint32_t error;
@@ -49,6 +55,7 @@ TEST_F(MachineLibraries, FilesThatAreNoLibraryFailWithTheirCodes) {
         {"C:\\Lib\\text.dll", ERROR_BAD_EXE_FORMAT},
         {"C:\\Lib\\empty.dll", ERROR_BAD_EXE_FORMAT},
         {"C:\\Lib\\program.dll", ERROR_BAD_EXE_FORMAT},
+        {"C:\\Lib\\foreign.dll", ERROR_BAD_EXE_FORMAT},
         {"C:\\Lib\\folder.dll", ERROR_ACCESS_DENIED},
         {"C:\\Lib\\none.dll", ERROR_MOD_NOT_FOUND},
         {"C:\\None\\none.dll", ERROR_MOD_NOT_FOUND},
