@@ -168,6 +168,7 @@ void TfmPluginEditor::BuildControls() {
     connect(btnTemplate, &QPushButton::clicked, this, &TfmPluginEditor::btnTemplateClick);
     mmoSignatur->AcceptsDroppedFile = [](const QString& file) { return IsPluginFile(file); };
     connect(mmoSignatur, &TPluginMemo::FilesDropped, this, &TfmPluginEditor::JamDropFiles1Drop);
+    ConnectEditingAids();
 }
 
 void TfmPluginEditor::BuildTopBar(QWidget* bar) {

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -49,8 +50,20 @@ TEditorDialogs TEditorDialogs::standard() {
     dialogs.chooseFile = [](QWidget* parent, const QString& title, const QString& initialFolder) {
         return NonEmpty(QFileDialog::getOpenFileName(parent, title, initialFolder));
     };
+    dialogs.inputText = [](QWidget* parent, const QString& title, const QString& prompt,
+                           const QString& text) -> std::optional<QString> {
+        bool accepted = false;
+        const QString answer =
+            QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &accepted);
+        if (!accepted)
+            return std::nullopt;
+        return answer;
+    };
     dialogs.information = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
+    };
+    dialogs.warning = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
     };
     dialogs.error = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);

@@ -29,7 +29,13 @@ struct TEditorDialogs {
     std::function<std::optional<QString>(QWidget* parent, const QString& title,
                                          const QString& initialFolder)>
         chooseFile;
+    // A line of text (an input box with a title, a prompt and a preset text), or nothing when
+    // the user cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                         const QString& prompt, const QString& text)>
+        inputText;
     std::function<void(QWidget* parent, const QString& text)> information;
+    std::function<void(QWidget* parent, const QString& text)> warning;
     std::function<void(QWidget* parent, const QString& text)> error;
     // A question with the answers "Ja" and "Nein" ("Nein" preset); true for "Ja".
     std::function<bool(QWidget* parent, const QString& text)> question;

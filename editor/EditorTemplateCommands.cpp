@@ -1,14 +1,10 @@
-// The skeleton, the Ctrl+M entry and the insertion lists of the side panel.
+// The skeleton and the Ctrl+M entry.
 #include "editor/PluginMemo.h"
 #include "editor/PluginTemplates.h"
 #include "editor/UDeEncryptSignatur.h"
-#include "engine/UMagicCleaner.h"
-#include "system/QZBaseUtils.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QLocale>
-#include <exception>
 
 namespace {
 
@@ -20,32 +16,11 @@ QStringList ToQt(const std::vector<std::string>& lines) {
     return result;
 }
 
-std::string NewGuidOrEmpty() {
-    try {
-        return NewGUIDText();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-void FillWithNames(QComboBox& combo, const TStringList& list, const QString& shownText) {
-    combo.clear();
-    for (int i = 0; i < list.Count(); ++i)
-        combo.addItem(QString::fromStdString(list.Names(i)));
-    combo.setPlaceholderText(shownText);
-    combo.setCurrentIndex(-1);
-}
-
 } // namespace
-
-void TfmPluginEditor::InitEditorLists() {
-    FillWithNames(*cbDefinedPathes, FMagicCleaner->GlobalVars(), QStringLiteral("Pfadvariablen"));
-    FillWithNames(*cbDefinedParents, FIDMap, QStringLiteral("vordefinierte Parents"));
-}
 
 void TfmPluginEditor::btnTemplateClick() {
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    mmoSignatur->AppendLines(ToQt(PluginSkeletonLines(NewGuidOrEmpty(), today.toStdString())));
+    mmoSignatur->AppendLines(ToQt(PluginSkeletonLines(NewGuidTextOrEmpty(), today.toStdString())));
 }
 
 void TfmPluginEditor::acMalwareTemplateExecute() {

@@ -1,7 +1,9 @@
 #include "editor/PluginTemplates.h"
 
 #include "authoring/PluginCatalogs.h"
+#include "system/QZBaseUtils.h"
 
+#include <exception>
 #include <string_view>
 
 namespace {
@@ -16,6 +18,14 @@ std::string AsciiUpper(std::string text) {
 }
 
 } // namespace
+
+std::string NewGuidTextOrEmpty() {
+    try {
+        return NewGUIDText();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 std::vector<std::string> PluginSkeletonLines(const std::string& guidText,
                                              const std::string& shortDate) {

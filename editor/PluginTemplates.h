@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// A new GUID in its text form ("{XXXXXXXX-...}", upper case), or an empty text when the system
+// cannot make one.
+std::string NewGuidTextOrEmpty();
+
 // The 35 lines of the skeleton. `guidText` goes after "ID=" (empty when no GUID could be made),
 // `shortDate` after "LastModified=".
 std::vector<std::string> PluginSkeletonLines(const std::string& guidText,

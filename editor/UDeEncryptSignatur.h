@@ -31,6 +31,7 @@ class TProblemList;
 class TMagicCleaner;
 class TFindDialog;
 class TFindReplaceDialog;
+class TMemoAssist;
 namespace platform {
 class Machine;
 }
@@ -76,6 +77,22 @@ public:
     void JamDropFiles1Drop(const QStringList& files);
     // Whether a dragged file may be dropped on the memo.
     static bool mmoSignaturOleDropFile(const QString& fileName);
+
+    // --- Editing aids (EditorAidCommands.cpp).
+    // Keywords, then path-variable names, that begin with the token (ignoring case).
+    void mmoSignaturGetAutoCompletionList(const QString& token, QStringList& list);
+    // The hint for the token under the mouse: a path variable's value, or the token with the
+    // first variable it holds replaced by its value; AHint stays as preset otherwise.
+    void mmoSignaturHintForToken(int X, int Y, const QString& AValue, QString& AHint, bool& Show);
+    void cbDefinedPathesSelect();        // path variable -> clipboard -> buffer
+    void cbDefinedParentsSelect();       // catalog number -> clipboard -> buffer
+    void tvSyntaxDblClick();             // action text and its explanation line -> buffer
+    void btnFindBestMatchingPathClick(); // "Passenden Pfad finden..."
+    void btnGenerateGUIDClick();         // "Neue GUID" -> clipboard
+    void initautocomplete();
+    // Fills the action tree from a syntax file (host path); a missing file leaves it empty.
+    void LoadSyntaxTree(const QString& hostPath);
+    TMemoAssist* MemoAssist() const { return FMemoAssist; }
 
     // --- Controls.
     QFrame* pnlStandard = nullptr;
@@ -135,6 +152,7 @@ private:
     void ShowRunResults(const std::vector<std::string>& totals,
                         const std::vector<std::string>* changes);
     void InitEditorLists();
+    void ConnectEditingAids();
     // Step 5 of the creation: the switches "r"/"u" or a plug-in file. Answers whether a file
     // was loaded; raises what registering or loading raises.
     bool HandleCommandLine(const QStringList& arguments);
@@ -158,6 +176,7 @@ private:
     TStringList FIDMap;
     std::string FApplicationPath;
     int32_t FCurrent = 0;
+    TMemoAssist* FMemoAssist = nullptr;
     bool FRunning = false;
     bool FShownOnce = false;
     // The log still shows the empty line it starts with (a cleared log has none).

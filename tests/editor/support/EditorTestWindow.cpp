@@ -33,9 +33,15 @@ TEditorDialogs ScriptedDialogs(DialogScript& script) {
     dialogs.chooseFile = [](QWidget*, const QString&, const QString&) {
         return std::optional<QString>();
     };
+    dialogs.inputText = [&script](QWidget*, const QString& title, const QString& prompt,
+                                  const QString& text) {
+        script.inputPrompts.append(title + QLatin1Char('|') + prompt + QLatin1Char('|') + text);
+        return script.inputText;
+    };
     dialogs.information = [&script](QWidget*, const QString& text) {
         script.informations.append(text);
     };
+    dialogs.warning = [&script](QWidget*, const QString& text) { script.warnings.append(text); };
     dialogs.error = [&script](QWidget*, const QString& text) { script.errors.append(text); };
     dialogs.question = [&script](QWidget*, const QString& text) {
         script.questions.append(text);

@@ -27,8 +27,11 @@ struct DialogScript {
     std::optional<QString> openFile;
     std::optional<QString> saveFile;
     std::optional<QString> folder;
-    QString lastSavePreset; // the file name the save dialog was opened with
+    QString lastSavePreset;           // the file name the save dialog was opened with
+    std::optional<QString> inputText; // the input box's answer; nothing: cancelled
+    QStringList inputPrompts;         // "title|prompt|preset" of every input box shown
     QStringList informations;
+    QStringList warnings;
     QStringList errors;
     QList<int> helpContexts;
     bool answerYes = true; // the answer to every question

@@ -1,0 +1,122 @@
+#include "editor/MemoAssist.h"
+
+#include <QKeyEvent>
+#include <QToolTip>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+bool IsCompletionChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '%';
+}
+
+bool EndsHintToken(char c) {
+    return c == ' ' || c == '\t' || c == '|' || c == '=' || c == ';' || c == '"' || c == '\r' ||
+           c == '\n' || c == '\0';
+}
+
+bool IsStartChar(int ch) {
+    return ch == '(' || ch == '.';
+}
+
+} // namespace
+
+TMemoAssist::TMemoAssist(QsciScintilla& memo, TCompletionList completionList,
+                         THintForToken hintForToken)
+    : QObject(&memo), FMemo(memo), FCompletionList(std::move(completionList)),
+      FHintForToken(std::move(hintForToken)) {
+    // The list shows the entries in the order the window gives them; typing selects without
+    // regard to case.
+    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETORDER, 2L /* SC_ORDER_CUSTOM */);
+    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1L);
+    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETAUTOHIDE, 0L);
+    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, 12L);
+    FMemo.SendScintilla(QsciScintilla::SCI_SETMOUSEDWELLTIME, DwellMilliseconds);
+    connect(&FMemo, &QsciScintilla::SCN_CHARADDED, this, &TMemoAssist::CharAdded);
+    connect(&FMemo, &QsciScintilla::SCN_DWELLSTART, this,
+            [this](int position, int x, int y) { ShowHint(position, x, y); });
+    connect(&FMemo, &QsciScintilla::SCN_DWELLEND, this,
+            [](int, int, int) { QToolTip::hideText(); });
+    FMemo.installEventFilter(this);
+}
+
+QString TMemoAssist::TokenBeforeCaret() const {
+    const long caret = FMemo.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    long start = caret;
+    while (start > 0 && IsCompletionChar(static_cast<char>(
+                            FMemo.SendScintilla(QsciScintilla::SCI_GETCHARAT, start - 1))))
+        --start;
+    QByteArray bytes(caret - start + 1, '\0');
+    FMemo.SendScintilla(QsciScintilla::SCI_GETTEXTRANGE, start, caret, bytes.data());
+    bytes.resize(caret - start);
+    return QString::fromUtf8(bytes);
+}
+
+QString TMemoAssist::TokenAt(long position) const {
+    const long length = FMemo.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    if (position < 0 || position >= length)
+        return {};
+    auto charAt = [this](long at) {
+        return static_cast<char>(FMemo.SendScintilla(QsciScintilla::SCI_GETCHARAT, at));
+    };
+    if (EndsHintToken(charAt(position)))
+        return {};
+    long start = position;
+    while (start > 0 && !EndsHintToken(charAt(start - 1)))
+        --start;
+    long end = position;
+    while (end < length && !EndsHintToken(charAt(end)))
+        ++end;
+    QByteArray bytes(end - start + 1, '\0');
+    FMemo.SendScintilla(QsciScintilla::SCI_GETTEXTRANGE, start, end, bytes.data());
+    bytes.resize(end - start);
+    return QString::fromUtf8(bytes);
+}
+
+bool TMemoAssist::ShowCompletion() {
+    const QString token = TokenBeforeCaret();
+    QStringList list;
+    if (FCompletionList)
+        FCompletionList(token, list);
+    if (list.isEmpty()) {
+        FMemo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+        return false;
+    }
+    // The entries hold no blanks, so a blank separates them.
+    const QByteArray entries = list.join(QLatin1Char(' ')).toUtf8();
+    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSHOW,
+                        static_cast<unsigned long>(token.toUtf8().size()), entries.constData());
+    return true;
+}
+
+QString TMemoAssist::ShowHint(long position, int x, int y) {
+    const QString token = TokenAt(position);
+    if (token.isEmpty() || !FHintForToken)
+        return {};
+    QString hint;
+    bool show = true;
+    FHintForToken(x, y, token, hint, show);
+    if (!show || hint.isEmpty())
+        return {};
+    QToolTip::showText(FMemo.viewport()->mapToGlobal(QPoint(x, y)), hint, FMemo.viewport());
+    return hint;
+}
+
+void TMemoAssist::CharAdded(int ch) {
+    const bool active = FMemo.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
+    if (IsStartChar(ch) || (IsCompletionChar(static_cast<char>(ch)) &&
+                            (active || TokenBeforeCaret().size() >= TokenThreshold)))
+        ShowCompletion();
+}
+
+bool TMemoAssist::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &FMemo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {
+            ShowCompletion();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Completion and token hints on the edit buffer. The memo asks the window through two
+// functions: the completion list for the token before the caret, and the hint for the token
+// under a resting mouse. The list opens after a start character ("(" or "."), once a token of
+// two characters has been typed, and on Ctrl+Space; typing on narrows it.
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QsciScintilla;
+
+class TMemoAssist : public QObject {
+    Q_OBJECT
+public:
+    using TCompletionList = std::function<void(const QString& token, QStringList& list)>;
+    using THintForToken =
+        std::function<void(int x, int y, const QString& value, QString& hint, bool& show)>;
+
+    TMemoAssist(QsciScintilla& memo, TCompletionList completionList, THintForToken hintForToken);
+
+    // The token the completion works on: the letters, digits, "_" and "%" before the caret.
+    QString TokenBeforeCaret() const;
+    // The token a hint is asked for: the text around a position up to a blank, "|", "=", ";",
+    // a quote or a line end. Empty outside text.
+    QString TokenAt(long position) const;
+    // Opens the completion list for the token before the caret; answers whether it opened (an
+    // empty list does not).
+    bool ShowCompletion();
+    // The hint for the token at a position (x, y: the mouse in the memo's viewport); shows it as
+    // a tooltip and answers it (empty when none is shown).
+    QString ShowHint(long position, int x, int y);
+
+    static constexpr int TokenThreshold = 2;
+    static constexpr int DwellMilliseconds = 600;
+
+private:
+    void CharAdded(int ch);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QsciScintilla& FMemo;
+    TCompletionList FCompletionList;
+    THintForToken FHintForToken;
+};
