@@ -1,6 +1,7 @@
 // The editing aids of the side panel and the buffer: the two insertion lists, the action tree,
 // completion and token hints, the search for a path variable that matches a real folder, and
 // the new GUID. Several of them go through the clipboard and replace what it held.
+#include "editor/LiveLint.h"
 #include "editor/MemoAssist.h"
 #include "editor/PluginLexer.h"
 #include "editor/PluginMemo.h"
@@ -68,6 +69,9 @@ void TfmPluginEditor::ConnectEditingAids() {
         [this](int x, int y, const QString& value, QString& hint, bool& show) {
             mmoSignaturHintForToken(x, y, value, hint, show);
         });
+    FMemoAssist->OtherTip = [this](long position) {
+        return LiveLint ? LiveLint->MessagesAt(position) : QString();
+    };
     connect(cbDefinedPathes, &QComboBox::activated, this, &TfmPluginEditor::cbDefinedPathesSelect);
     connect(cbDefinedParents, &QComboBox::activated, this,
             &TfmPluginEditor::cbDefinedParentsSelect);

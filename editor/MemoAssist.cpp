@@ -1,5 +1,6 @@
 #include "editor/MemoAssist.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QToolTip>
 #include <Qsci/qsciscintilla.h>
@@ -30,12 +31,14 @@ TMemoAssist::TMemoAssist(QsciScintilla& memo, TCompletionList completionList,
     // regard to case.
     FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETORDER, 2L /* SC_ORDER_CUSTOM */);
     FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1L);
-    FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETAUTOHIDE, 0L);
     FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, 12L);
     FMemo.SendScintilla(QsciScintilla::SCI_SETMOUSEDWELLTIME, DwellMilliseconds);
     connect(&FMemo, &QsciScintilla::SCN_CHARADDED, this, &TMemoAssist::CharAdded);
-    connect(&FMemo, &QsciScintilla::SCN_DWELLSTART, this,
-            [this](int position, int x, int y) { ShowHint(position, x, y); });
+    // Queued: the checker answers the same dwell with its own tooltip (or hides it), and the
+    // hint, with the checker's text under it, must come last.
+    connect(
+        &FMemo, &QsciScintilla::SCN_DWELLSTART, this,
+        [this](int position, int x, int y) { ShowHint(position, x, y); }, Qt::QueuedConnection);
     connect(&FMemo, &QsciScintilla::SCN_DWELLEND, this,
             [](int, int, int) { QToolTip::hideText(); });
     FMemo.installEventFilter(this);
@@ -74,7 +77,21 @@ QString TMemoAssist::TokenAt(long position) const {
     return QString::fromUtf8(bytes);
 }
 
+bool TMemoAssist::CaretOnScreen() const {
+    // The editor places its list by the screen under the caret and fails without one (a
+    // hidden memo, or a caret scrolled off every screen).
+    if (!FMemo.isVisible())
+        return false;
+    const long caret = FMemo.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const QPoint at(
+        static_cast<int>(FMemo.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret)),
+        static_cast<int>(FMemo.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, caret)));
+    return QGuiApplication::screenAt(FMemo.viewport()->mapToGlobal(at)) != nullptr;
+}
+
 bool TMemoAssist::ShowCompletion() {
+    if (!CaretOnScreen())
+        return false;
     const QString token = TokenBeforeCaret();
     QStringList list;
     if (FCompletionList)
@@ -99,7 +116,10 @@ QString TMemoAssist::ShowHint(long position, int x, int y) {
     FHintForToken(x, y, token, hint, show);
     if (!show || hint.isEmpty())
         return {};
-    QToolTip::showText(FMemo.viewport()->mapToGlobal(QPoint(x, y)), hint, FMemo.viewport());
+    QString text = hint;
+    if (const QString other = OtherTip ? OtherTip(position) : QString(); !other.isEmpty())
+        text += QLatin1Char('\n') + other;
+    QToolTip::showText(FMemo.viewport()->mapToGlobal(QPoint(x, y)), text, FMemo.viewport());
     return hint;
 }
 

@@ -20,16 +20,21 @@ public:
 
     TMemoAssist(QsciScintilla& memo, TCompletionList completionList, THintForToken hintForToken);
 
+    // Further text for the same resting place (the checker's messages there): shown under the
+    // hint, so one tooltip holds both. The hint is shown after the other dwell handlers have
+    // run, and only where there is one.
+    std::function<QString(long position)> OtherTip;
+
     // The token the completion works on: the letters, digits, "_" and "%" before the caret.
     QString TokenBeforeCaret() const;
     // The token a hint is asked for: the text around a position up to a blank, "|", "=", ";",
     // a quote or a line end. Empty outside text.
     QString TokenAt(long position) const;
     // Opens the completion list for the token before the caret; answers whether it opened (an
-    // empty list does not).
+    // empty list, a hidden memo or a caret off every screen do not).
     bool ShowCompletion();
     // The hint for the token at a position (x, y: the mouse in the memo's viewport); shows it as
-    // a tooltip and answers it (empty when none is shown).
+    // a tooltip (with OtherTip's text under it) and answers the hint (empty when none).
     QString ShowHint(long position, int x, int y);
 
     static constexpr int TokenThreshold = 2;
@@ -37,6 +42,7 @@ public:
 
 private:
     void CharAdded(int ch);
+    bool CaretOnScreen() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QsciScintilla& FMemo;

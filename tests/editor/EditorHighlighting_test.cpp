@@ -1,4 +1,5 @@
 // The buffer's highlighting, completion list and token hints on the real window.
+#include "editor/LiveLint.h"
 #include "editor/MemoAssist.h"
 #include "editor/PluginLexer.h"
 #include "editor/PluginMemo.h"
@@ -216,15 +217,21 @@ TEST_F(EditorAidsTest, HintsShowPathVariableValues) {
         EXPECT_TRUE(show);
     }
 
-    // The mouse resting on a token shows its hint as a tooltip.
-    window->mmoSignatur->SetLines({"Action1=file|delete|%APPDATA%\\Firma\\*.log|++"});
+    // The mouse resting on a token shows its hint as a tooltip, with the checker's messages
+    // for that place under it.
+    window->mmoSignatur->SetLines(
+        {"[1]", "Name=Test", "Action1=file|delete|%APPDATA%\\Firma\\|++"}); // no file name
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->LiveLint->LintNow();
     const int position = static_cast<int>(window->mmoSignatur->text().indexOf("Firma"));
+    const QString lint = window->LiveLint->MessagesAt(position);
+    ASSERT_FALSE(lint.isEmpty());
     emit window->mmoSignatur->SCN_DWELLSTART(position, 10, 10);
-    EXPECT_EQ(QToolTip::text(), appData + "\\Firma\\*.log");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QToolTip::text(), appData + "\\Firma\\\n" + lint);
     emit window->mmoSignatur->SCN_DWELLEND(position, 10, 10);
-    EXPECT_EQ(window->MemoAssist()->ShowHint(0, 10, 10), QString()); // "Action1": no hint
+    EXPECT_EQ(window->MemoAssist()->ShowHint(0, 10, 10), QString()); // "[1]": no hint
 }
 
 } // namespace
