@@ -124,9 +124,10 @@ QString TMemoAssist::ShowHint(long position, int x, int y) {
 }
 
 void TMemoAssist::CharAdded(int ch) {
+    // Plain typing never opens the list: a key typed out in full and ended with Return would
+    // otherwise be replaced by the list's lower-case keyword.
     const bool active = FMemo.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
-    if (IsStartChar(ch) || (IsCompletionChar(static_cast<char>(ch)) &&
-                            (active || TokenBeforeCaret().size() >= TokenThreshold)))
+    if (IsStartChar(ch) || (active && IsCompletionChar(static_cast<char>(ch))))
         ShowCompletion();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Completion and token hints on the edit buffer. The memo asks the window through two
 // functions: the completion list for the token before the caret, and the hint for the token
-// under a resting mouse. The list opens after a start character ("(" or "."), once a token of
-// two characters has been typed, and on Ctrl+Space; typing on narrows it.
+// under a resting mouse. The list opens after a start character ("(" or ".") and on Ctrl+Space;
+// typing on narrows it.
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -37,7 +37,6 @@ public:
     // a tooltip (with OtherTip's text under it) and answers the hint (empty when none).
     QString ShowHint(long position, int x, int y);
 
-    static constexpr int TokenThreshold = 2;
     static constexpr int DwellMilliseconds = 600;
 
 private:

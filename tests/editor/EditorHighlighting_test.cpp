@@ -172,19 +172,24 @@ TEST_F(EditorAidsTest, CompletionOffersKeywordsThenPathVariables) {
     EXPECT_EQ(all[151], window->cbDefinedPathes->itemText(0));
 }
 
-TEST_F(EditorAidsTest, TypingOpensTheListAndAChoiceReplacesTheToken) {
+TEST_F(EditorAidsTest, StartCharactersOpenTheListAndAChoiceReplacesTheToken) {
     window->mmoSignatur->SetLines({""});
     window->show();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->mmoSignatur->setFocus();
 
-    QTest::keyClicks(window->mmoSignatur, "x=a");
+    // Plain typing leaves the list closed, so Return ends the line.
+    QTest::keyClicks(window->mmoSignatur, "Action1");
     EXPECT_EQ(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
-    QTest::keyClicks(window->mmoSignatur, "ct");
+    window->mmoSignatur->setText("");
+    // A start character opens it; typing on narrows it; Return takes the choice.
+    QTest::keyClicks(window->mmoSignatur, "x=(");
+    ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
+    QTest::keyClicks(window->mmoSignatur, "ac");
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
-    EXPECT_EQ(window->BufferLines(), QStringList({"x=action1"}));
+    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action1"}));
 
     // Ctrl+Space asks for the token before the caret: "%AP" -> the variables.
     QTest::keyClicks(window->mmoSignatur, "|%AP");
@@ -192,7 +197,7 @@ TEST_F(EditorAidsTest, TypingOpensTheListAndAChoiceReplacesTheToken) {
     QTest::keyClick(window->mmoSignatur, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
-    EXPECT_EQ(window->BufferLines(), QStringList({"x=action1|%APPDATA%"}));
+    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action1|%APPDATA%"}));
 }
 
 TEST_F(EditorAidsTest, HintsShowPathVariableValues) {
