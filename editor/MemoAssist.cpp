@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QSizeGrip>
 #include <QToolTip>
 #include <Qsci/qsciscintilla.h>
 
@@ -104,7 +106,38 @@ bool TMemoAssist::ShowCompletion() {
     const QByteArray entries = list.join(QLatin1Char(' ')).toUtf8();
     FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSHOW,
                         static_cast<unsigned long>(token.toUtf8().size()), entries.constData());
+    DressList();
     return true;
+}
+
+QListWidget* TMemoAssist::CompletionListWidget() const {
+    if (FMemo.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) == 0)
+        return nullptr;
+    for (QListWidget* list : FMemo.findChildren<QListWidget*>())
+        if (list->isVisible())
+            return list;
+    return nullptr;
+}
+
+void TMemoAssist::DressList() {
+    QListWidget* list = CompletionListWidget();
+    if (!list)
+        return;
+    list->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    if (!list->findChild<QSizeGrip*>()) {
+        auto* grip = new QSizeGrip(list);
+        grip->installEventFilter(this);
+        list->installEventFilter(this);
+        grip->show();
+    }
+    if (FListSize.isValid())
+        list->resize(FListSize);
+    PlaceGrip(*list);
+}
+
+void TMemoAssist::PlaceGrip(QWidget& list) {
+    if (auto* grip = list.findChild<QSizeGrip*>())
+        grip->move(list.width() - grip->width(), list.height() - grip->height());
 }
 
 QString TMemoAssist::ShowHint(long position, int x, int y) {
@@ -132,6 +165,15 @@ void TMemoAssist::CharAdded(int ch) {
 }
 
 bool TMemoAssist::eventFilter(QObject* watched, QEvent* event) {
+    // The user let go of the list's grip: that size is kept for the next lists.
+    if (auto* grip = qobject_cast<QSizeGrip*>(watched);
+        grip && event->type() == QEvent::MouseButtonRelease) {
+        if (QWidget* list = grip->parentWidget())
+            FListSize = list->size();
+        return false;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(watched); list && event->type() == QEvent::Resize)
+        PlaceGrip(*list);
     if (watched == &FMemo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {

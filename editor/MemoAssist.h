@@ -2,13 +2,15 @@
 // Completion and token hints on the edit buffer. The memo asks the window through two
 // functions: the completion list for the token before the caret, and the hint for the token
 // under a resting mouse. The list opens after a start character ("(" or ".") and on Ctrl+Space;
-// typing on narrows it.
+// typing on narrows it. The list shows in Tahoma 8 pt and keeps the size the user gives it.
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QListWidget;
 class QsciScintilla;
 
 class TMemoAssist : public QObject {
@@ -39,12 +41,21 @@ public:
 
     static constexpr int DwellMilliseconds = 600;
 
+    // The open completion list (the editor's own list widget), or null.
+    QListWidget* CompletionListWidget() const;
+    // The size the user last gave the list with its grip; empty until then.
+    QSize RememberedListSize() const { return FListSize; }
+
 private:
     void CharAdded(int ch);
     bool CaretOnScreen() const;
+    // Tahoma 8 pt, the size the user gave the list last, and a grip to change it.
+    void DressList();
+    static void PlaceGrip(QWidget& list);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QsciScintilla& FMemo;
     TCompletionList FCompletionList;
     THintForToken FHintForToken;
+    QSize FListSize;
 };

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QSizeGrip>
 #include <QTest>
 #include <QToolTip>
 #include <cstdlib>
@@ -198,6 +200,25 @@ TEST_F(EditorAidsTest, StartCharactersOpenTheListAndAChoiceReplacesTheToken) {
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
     EXPECT_EQ(window->BufferLines(), QStringList({"x=(action1|%APPDATA%"}));
+
+    // The list is in Tahoma 8 pt and keeps the size the user gives it with its grip.
+    QTest::keyClicks(window->mmoSignatur, "(");
+    QListWidget* list = window->MemoAssist()->CompletionListWidget();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->font().family(), "Tahoma");
+    EXPECT_EQ(list->font().pointSize(), 8);
+    auto* grip = list->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    const QSize chosen = list->size() + QSize(40, 60);
+    list->resize(chosen);
+    EXPECT_EQ(grip->geometry().bottomRight(), list->rect().bottomRight());
+    QTest::mouseRelease(grip, Qt::LeftButton);
+    QTest::keyClick(window->mmoSignatur, Qt::Key_Escape);
+    EXPECT_EQ(window->MemoAssist()->CompletionListWidget(), nullptr);
+    QTest::keyClicks(window->mmoSignatur, ".");
+    list = window->MemoAssist()->CompletionListWidget();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), chosen);
 }
 
 TEST_F(EditorAidsTest, HintsShowPathVariableValues) {
