@@ -2,6 +2,7 @@
 
 #include "common/CodePage.h"
 #include "common/Text.h"
+#include "common/TextFileEncoding.h"
 
 #include <map>
 
@@ -80,16 +81,6 @@ PluginSource Classify(std::vector<std::string> texts) {
         source.lines.push_back(std::move(line));
     }
     return source;
-}
-
-// Windows maps the bytes a code page leaves undefined to the C1 controls.
-std::size_t FindC1Control(std::string_view utf8) {
-    for (std::size_t i = 0; i + 1 < utf8.size(); ++i)
-        if (static_cast<unsigned char>(utf8[i]) == 0xC2 &&
-            static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
-            return i;
-    return std::string_view::npos;
 }
 
 std::size_t FirstNonAscii(std::string_view bytes) {

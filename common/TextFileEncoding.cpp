@@ -1,6 +1,7 @@
 #include "common/TextFileEncoding.h"
 
 #include "common/CodePage.h"
+#include "common/Text.h"
 #include "common/Utf16.h"
 
 #include <algorithm>
@@ -62,4 +63,21 @@ std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
 
 bool FitsAnsiCodePage(std::string_view utf8) {
     return IsAscii(utf8) || AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
+}
+
+std::size_t FindC1Control(std::string_view utf8) {
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i)
+        if (static_cast<unsigned char>(utf8[i]) == 0xC2 &&
+            static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
+            return i;
+    return std::string_view::npos;
+}
+
+bool IsPlainText(std::string_view bytes) {
+    if (bytes.find('\0') != std::string_view::npos)
+        return false;
+    if (bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
+    return IsValidUtf8(bytes) || FindC1Control(AnsiToUtf8(bytes)) == std::string_view::npos;
 }

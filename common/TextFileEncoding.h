@@ -12,6 +12,13 @@ enum class TextFileEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
 std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* encoding = nullptr);
 // The bytes of a file holding `utf8` in `encoding`, with the byte-order mark of a Unicode form.
 std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding);
+// A file's bytes hold text a plug-in author could have written: no NUL byte, and either valid
+// UTF-8 (after a byte-order mark) or free of the bytes the ANSI code page leaves undefined.
+// Programs, images and UTF-16 files fail this test.
+bool IsPlainText(std::string_view bytes);
+// The position of the first C1 control (U+0080..U+009F) in UTF-8 text, or npos. Windows maps
+// the bytes a code page leaves undefined to these characters.
+std::size_t FindC1Control(std::string_view utf8);
 // Every character of the text has a place in the ANSI code page, so writing it there loses
 // nothing.
 bool FitsAnsiCodePage(std::string_view utf8);

@@ -57,7 +57,6 @@ void Paint(QWidget* widget, const QColor& background) {
 
 void TfmPluginEditor::BuildControls() {
     setObjectName(QStringLiteral("fmPluginEditor"));
-    setWindowTitle(QStringLiteral("Tralvine Plug-In Editor"));
     resize(888, 584);
     // 900 x 600 is the smallest window, frame included.
     setMinimumSize(884, 561);
@@ -129,7 +128,10 @@ void TfmPluginEditor::BuildControls() {
     lblMachine->setPalette(subdued);
     lblRunTotals = new QLabel(this);
     lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
     statusRow->addWidget(edtPluginName, 1);
+    statusRow->addWidget(lblStatus);
     statusRow->addWidget(lblRunTotals);
     statusRow->addWidget(lblMachine);
     layout->addLayout(statusRow);
@@ -160,6 +162,9 @@ void TfmPluginEditor::BuildControls() {
 
     connect(Button2, &QPushButton::clicked, this, &TfmPluginEditor::Button2Click);
     connect(btnSpeichern, &QPushButton::clicked, this, &TfmPluginEditor::btnSpeichernClick);
+    connect(btnSpeichernUnter, &QPushButton::clicked, this,
+            &TfmPluginEditor::btnSpeichernUnterClick);
+    connect(mmoSignatur, &QsciScintilla::modificationChanged, this, &QWidget::setWindowModified);
     connect(Button5, &QPushButton::clicked, this, &TfmPluginEditor::Button5Click);
     connect(btnReplace, &QPushButton::clicked, this, &TfmPluginEditor::btnReplaceClick);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfmPluginEditor::SpeedButton1Click);
@@ -180,9 +185,12 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
     btnSpeichern = MakeButton(bar, QStringLiteral("btnSpeichern"), QStringLiteral("Speichern"),
                               QStringLiteral("Speichern eines AktionScripts. Tralvine lädt nur "
                                              "Scripts mit der Endung .ukn"));
+    btnSpeichernUnter =
+        MakeButton(bar, QStringLiteral("btnSpeichernUnter"), QStringLiteral("Speichern unter..."),
+                   QStringLiteral("Unter einem anderen Namen speichern"));
     Button5 = MakeButton(bar, QStringLiteral("Button5"), QStringLiteral("Suchen"));
     btnReplace = MakeButton(bar, QStringLiteral("btnReplace"), QStringLiteral("Suchen/Ersetzen"));
-    for (QPushButton* button : {Button2, btnSpeichern, Button5, btnReplace}) {
+    for (QPushButton* button : {Button2, btnSpeichern, btnSpeichernUnter, Button5, btnReplace}) {
         button->setMinimumHeight(40);
         row->addWidget(button);
     }

@@ -2,6 +2,7 @@
 
 #include "editor/HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -25,6 +26,22 @@ std::optional<QString> RunFileDialog(QWidget* parent, const TFileDialogRequest& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const TQuestion& question) {
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question.text,
+                    question.buttons, parent);
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Save, "Speichern"},   {QMessageBox::Discard, "Verwerfen"},
+        {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Yes, "Ja"},
+        {QMessageBox::No, "Nein"},          {QMessageBox::Ok, "OK"},
+    };
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromUtf8(caption));
+    if (question.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(question.defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 std::optional<QString> NonEmpty(const QString& path) {
@@ -78,6 +95,7 @@ TEditorDialogs TEditorDialogs::standard() {
         box.exec();
         return box.clickedButton() == yes;
     };
+    dialogs.ask = AskQuestion;
     dialogs.showHelp = [](QWidget*, int contextId) { ShowHelpContext(contextId); };
     return dialogs;
 }

@@ -2,6 +2,7 @@
 // The modal dialogs and boxes the main window opens, behind one replaceable set of functions:
 // the window calls these instead of Qt's static dialogs, so a test can answer them without a
 // user. Each member has a working default (TEditorDialogs::standard()).
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -14,6 +15,13 @@ struct TFileDialogRequest {
     QString defaultSuffix; // without the dot
     QString initialFile;   // preset file name or path; may be empty
     bool confirmOverwrite = true;
+};
+
+// A question answered with one of its standard buttons (their captions are German).
+struct TQuestion {
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 struct TEditorDialogs {
@@ -39,6 +47,8 @@ struct TEditorDialogs {
     std::function<void(QWidget* parent, const QString& text)> error;
     // A question with the answers "Ja" and "Nein" ("Nein" preset); true for "Ja".
     std::function<bool(QWidget* parent, const QString& text)> question;
+    // The button chosen; the escape button (Abbrechen, Nein) when the box is closed.
+    std::function<QMessageBox::StandardButton(QWidget* parent, const TQuestion& question)> ask;
     // Opens the help page of a context number.
     std::function<void(QWidget* parent, int contextId)> showHelp;
 

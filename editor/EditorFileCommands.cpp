@@ -39,23 +39,32 @@ QStringList TfmPluginEditor::BufferLines() const {
     return mmoSignatur->Lines();
 }
 
-static void LoadInto(TPluginMemo& memo, const QString& path) {
-    const std::vector<std::string> lines = ReadNormalisedPluginText(path.toStdString());
+void TfmPluginEditor::LoadIntoBuffer(const QString& path) {
+    const TLoadedPluginText loaded = LoadPluginText(path.toStdString());
     QStringList text;
-    text.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines)
+    text.reserve(static_cast<qsizetype>(loaded.lines.size()));
+    for (const std::string& line : loaded.lines)
         text.append(QString::fromStdString(line));
-    memo.SetLines(text);
+    mmoSignatur->SetLines(text);
+    MarkBufferUnchanged();
+    ShowFileName(QFileInfo(path).absoluteFilePath());
+    ShowStatus(loaded.droppedLines == 0
+                   ? QString()
+                   : QStringLiteral("%1 beim Laden verworfen (Kommentare und andere Zeilen ohne "
+                                    "„=“, Zeilen vor dem ersten Abschnitt, doppelte Abschnitte)")
+                         .arg(loaded.droppedLines == 1
+                                  ? QStringLiteral("1 Zeile")
+                                  : QStringLiteral("%1 Zeilen").arg(loaded.droppedLines)));
 }
 
 void TfmPluginEditor::LoadPluginFile(const QString& path) {
-    if (!IsPluginFile(path))
-        return;
-    LoadInto(*mmoSignatur, path);
-    ShowFileName(QFileInfo(path).absoluteFilePath());
+    if (IsPluginFile(path))
+        LoadIntoBuffer(path);
 }
 
 void TfmPluginEditor::Button2Click() {
+    if (!ConfirmBufferMayBeReplaced())
+        return;
     TFileDialogRequest request;
     request.title = QStringLiteral("Plugin auswählen");
     request.filter = OpenFilter;
@@ -65,8 +74,7 @@ void TfmPluginEditor::Button2Click() {
     if (!chosen)
         return;
     try {
-        LoadInto(*mmoSignatur, *chosen);
-        ShowFileName(QFileInfo(*chosen).absoluteFilePath());
+        LoadIntoBuffer(*chosen);
     } catch (const std::exception& error) {
         ShowError(QString::fromStdString(error.what()));
     }
@@ -77,30 +85,53 @@ void TfmPluginEditor::SaveBufferTo(const QString& hostPath) {
     WriteAnsiTextFile(hostPath.toStdString(), ToStdLines(mmoSignatur->Lines()));
 }
 
-void TfmPluginEditor::btnSpeichernClick() {
-    TFileDialogRequest request;
-    request.title = QStringLiteral("Plugin speichern");
-    request.filter = SaveFilter;
-    request.defaultSuffix = QStringLiteral("sig");
-    request.initialFile = edtPluginName->text();
-    request.confirmOverwrite = false;
-    const std::optional<QString> chosen =
-        FDialogs.chooseFileToSave ? FDialogs.chooseFileToSave(this, request) : std::nullopt;
-    if (!chosen)
-        return;
+bool TfmPluginEditor::SaveBuffer(bool chooseName) {
+    const QString current = edtPluginName->text();
+    QString target = current;
+    if (chooseName || target.isEmpty()) {
+        TFileDialogRequest request;
+        request.title = QStringLiteral("Plugin speichern");
+        request.filter = SaveFilter;
+        request.defaultSuffix = QStringLiteral("sig");
+        request.initialFile = current;
+        // The window asks itself, and only for a file other than its own.
+        request.confirmOverwrite = false;
+        const std::optional<QString> chosen =
+            FDialogs.chooseFileToSave ? FDialogs.chooseFileToSave(this, request) : std::nullopt;
+        if (!chosen)
+            return false;
+        target = QFileInfo(*chosen).absoluteFilePath();
+        if (target != current && QFileInfo::exists(target) &&
+            Ask(QStringLiteral("Die Datei „%1“ existiert bereits.\nSoll sie ersetzt werden?")
+                    .arg(target),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
+    if (!ConfirmAnsiLoss())
+        return false;
     try {
-        SaveBufferTo(*chosen);
+        SaveBufferTo(target);
     } catch (const std::exception& error) {
         ShowError(QString::fromStdString(error.what()));
-        return;
+        return false;
     }
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
-    ShowFileName(path);
-    if (FDialogs.information)
-        FDialogs.information(this, QStringLiteral("Gespeichert als: %1").arg(path));
+    ShowFileName(target);
+    mmoSignatur->setModified(false);
+    ShowStatus(QStringLiteral("Gespeichert als: %1").arg(target));
+    return true;
+}
+
+void TfmPluginEditor::btnSpeichernClick() {
+    SaveBuffer(false);
+}
+
+void TfmPluginEditor::btnSpeichernUnterClick() {
+    SaveBuffer(true);
 }
 
 void TfmPluginEditor::mmoSignaturFileDrop(const QString& fileName) {
+    if (!IsPluginFile(fileName) || !ConfirmBufferMayBeReplaced())
+        return;
     try {
         LoadPluginFile(fileName);
     } catch (const std::exception& error) {

@@ -20,7 +20,8 @@
 
 namespace {
 
-const QString WindowCaption = QStringLiteral("Tralvine Plug-In Editor");
+const QString WindowCaption = QStringLiteral("Tralvine Plugin Editor");
+const QString UntitledName = QStringLiteral("Unbenannt");
 
 } // namespace
 
@@ -54,6 +55,8 @@ void TfmPluginEditor::FormCreate(const QStringList& arguments) {
         // The window still opens; the skeleton is left out, as after any failed start step.
         ShowError(QString::fromStdString(error.what()));
     }
+    // The start content is no edit: undo cannot take it away, closing does not ask about it.
+    MarkBufferUnchanged();
     UpdateWindowTitle();
 }
 
@@ -73,6 +76,10 @@ bool TfmPluginEditor::HandleCommandLine(const QStringList& arguments) {
         return false;
     }
     const QString& first = arguments.first();
+    if (!QFileInfo::exists(first)) {
+        ShowError(QStringLiteral("Die Datei „%1“ gibt es nicht.").arg(first));
+        return false;
+    }
     if (!QFileInfo(first).isFile() || !IsPluginFile(first))
         return false;
     LoadPluginFile(first);
@@ -103,10 +110,10 @@ QString TfmPluginEditor::CurrentFileName() const {
 }
 
 void TfmPluginEditor::UpdateWindowTitle() {
+    // "[*]" shows as "*" while the buffer is modified (setWindowModified).
     const QString file = edtPluginName->text();
-    setWindowTitle(file.isEmpty()
-                       ? WindowCaption
-                       : WindowCaption + QStringLiteral(" - ") + QFileInfo(file).fileName());
+    setWindowTitle((file.isEmpty() ? UntitledName : QFileInfo(file).fileName()) +
+                   QStringLiteral("[*] - ") + WindowCaption);
 }
 
 QString TfmPluginEditor::MachineDescription() const {

@@ -53,8 +53,16 @@ public:
     // ".sig" or ".kat", any case.
     static bool IsPluginFile(const QString& path);
     // Loads a plug-in file (host path) into the buffer when IsPluginFile accepts it. Raises
-    // EInOutError when it cannot be read.
+    // EInOutError when it cannot be read, ENotATextFile when it holds no text.
     void LoadPluginFile(const QString& path);
+    // The buffer differs from the file it was loaded from or saved to (or, without a file,
+    // from the start content). The title shows it with "*".
+    bool IsBufferModified() const;
+    // Asks "Änderungen speichern?" when the buffer is modified; answers whether the buffer may
+    // now be replaced (saved, discarded, or nothing to lose).
+    bool ConfirmBufferMayBeReplaced();
+    // A line of the status bar (loading, saving); it stays until the next one.
+    void ShowStatus(const QString& text);
     // The buffer as lines, and the text of the file label.
     QStringList BufferLines() const;
     QString CurrentFileName() const;
@@ -64,7 +72,8 @@ public:
 
     // --- Handlers, each bound to its control or action.
     void Button2Click();             // "Laden"
-    void btnSpeichernClick();        // "Speichern"
+    void btnSpeichernClick();        // "Speichern": to the current file once it has a name
+    void btnSpeichernUnterClick();   // "Speichern unter..."
     void Button5Click();             // "Suchen"
     void btnReplaceClick();          // "Suchen/Ersetzen"
     void SpeedButton1Click();        // "Plug-In ausführen"
@@ -98,6 +107,7 @@ public:
     QFrame* pnlStandard = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* btnSpeichern = nullptr;
+    QPushButton* btnSpeichernUnter = nullptr;
     QPushButton* Button5 = nullptr;
     QPushButton* btnReplace = nullptr;
     QPushButton* SpeedButton1 = nullptr;
@@ -122,6 +132,7 @@ public:
     QFrame* pnlChanges = nullptr;         // "Änderungen", after a real run or a preview
     QPlainTextEdit* mmoChanges = nullptr; // what the run changed, grouped
     QLabel* lblRunTotals = nullptr;       // status line: files and bytes of the last run
+    QLabel* lblStatus = nullptr;          // status line: what loading or saving did
     QLabel* edtPluginName = nullptr;
     QLabel* lblMachine = nullptr; // the machine in use, beside edtPluginName
     QAction* acMalwareTemplate = nullptr;
@@ -133,6 +144,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing asks about unsaved changes first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -161,6 +174,17 @@ private:
     QString MachineDescription() const;
     // Writes the buffer (trailing blanks trimmed in the buffer too) to a host file.
     void SaveBufferTo(const QString& hostPath);
+    // Saves to the current file, or to one the author chooses (always with `chooseName`);
+    // asks before replacing another existing file and before characters outside the ANSI
+    // code page turn into "?". Answers whether the buffer was saved.
+    bool SaveBuffer(bool chooseName);
+    bool ConfirmAnsiLoss();
+    // Replaces the buffer with a file's normalised text (raises as LoadPluginText).
+    void LoadIntoBuffer(const QString& path);
+    // The buffer as it is now is the saved state, with no undo history before it.
+    void MarkBufferUnchanged();
+    QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton);
     void SetRunBusy(bool busy);
     void ShowError(const QString& text);
     bool AskPath(const std::string& caption, const std::string& rootFolder, std::string& folder);

@@ -2,9 +2,11 @@
 
 #include "cli/commands/CommandLine.h"
 #include "common/Text.h"
+#include "common/TextFileEncoding.h"
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
+#include "pluginfile/Utf8PluginFiles.h"
 #include "system/USystemLevel.h"
 #include "testbench/ChangeCapture.h"
 #include "testbench/ChangeReport.h"
@@ -14,7 +16,11 @@
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace cli {
@@ -97,10 +103,36 @@ void WriteChangeReport(const std::vector<platform::MachineChange>& changes,
         throw std::runtime_error("cannot write the change report to " + target);
 }
 
+// Why the plug-in file cannot be run, or nothing (then `bytes` holds the file). The engine would
+// read a missing, unreadable or binary file as a file without plug-ins.
+std::optional<std::string> ReadPluginFile(const std::string& file, std::string& bytes) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status))
+        return file + ": no such plug-in file";
+    if (!std::filesystem::is_regular_file(status))
+        return file + ": not a file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return file + ": cannot read the plug-in file: " + std::strerror(errno);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return file + ": cannot read the plug-in file: " + std::strerror(errno);
+    if (!IsPlainText(bytes))
+        return file + ": not a text file (a plug-in is ANSI text, or UTF-8 with its byte-order "
+                      "mark)";
+    return std::nullopt;
+}
+
 } // namespace
 
 int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const RunOptions options = ParseRunOptions(args);
+    std::string bytes;
+    if (const std::optional<std::string> problem = ReadPluginFile(options.file, bytes)) {
+        err << "tralvine-plugin: " << *problem << '\n';
+        return kExitNothingRan;
+    }
 
     platform::Machine::setCurrent(
         platform::Machine::open(platform::SelectMachineFolder(options.machineFolder)));
@@ -114,6 +146,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
 
     TMagicCleaner engine(machine);
     ApplyEditorEngineDefaults(engine);
+    if (std::string_view(bytes).starts_with(Utf8ByteOrderMark))
+        engine.OnEnDecrypt = Utf8FileReadingHook();
     engine.SetCollectionMode(options.collect);
     if (options.days)
         engine.SetDaysUntilDelete(*options.days);

@@ -153,6 +153,35 @@ TEST_F(RunCommandTest, ExitStatusFollowsTheRun) {
     EXPECT_EQ(run({(*scratch / "missing.sig").string()}).status, 2);
 }
 
+TEST_F(RunCommandTest, PluginFileIsReadAsTextOrRefusedOnStandardError) {
+    const fs::path bom = *scratch / "bom.sig";
+    std::ofstream(bom, std::ios::binary) << "\xEF\xBB\xBF[1]\r\nName=Größe\r\n";
+    const Result marked = run({bom.string()});
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_NE(std::find(marked.lines.begin(), marked.lines.end(), "ParseActionItem: Größe"),
+              marked.lines.end());
+
+    const fs::path binary = *scratch / "binary.sig";
+    std::ofstream(binary, std::ios::binary) << std::string("[1]\r\nName=x\0\x01", 13);
+    const struct {
+        fs::path file;
+        const char* says;
+    } refused[] = {
+        {binary, ": not a text file"},
+        {*scratch / "missing.sig", ": no such plug-in file"},
+        {*scratch, ": not a file"},
+    };
+    for (const auto& c : refused) {
+        const Result r = run({c.file.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_EQ(r.err, "tralvine-plugin: " + c.file.string() + c.says +
+                             (std::string(c.says) == ": not a text file"
+                                  ? " (a plug-in is ANSI text, or UTF-8 with its byte-order mark)\n"
+                                  : "\n"));
+    }
+}
+
 TEST_F(RunCommandTest, SectionAntiAndRegistryVariables) {
     const std::string file = plugin("[1]\nName=one\n"
                                     "[Two]\nName=two\n"

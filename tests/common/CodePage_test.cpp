@@ -1,5 +1,6 @@
 #include "common/CodePage.h"
 #include "common/Text.h"
+#include "common/TextFileEncoding.h"
 #include "common/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,38 @@ TEST(Utf16, ConversionsAndBrokenSurrogates) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
     EXPECT_EQ(Utf8ToUtf16LeBytes("A€"), std::string("A\0\xAC\x20", 4));
     EXPECT_EQ(Utf16LeBytesToUtf8(std::string("A\0\xAC\x20\x41", 5)), "A€");
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextFileEncoding, PlainTextAgainstBinaryBytes) {
+    struct Case {
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"[1]\r\nName=x\r\n", true},
+        {"Name=Gr\xF6\xDF"
+         "e",
+         true}, // ANSI
+        {"Name=Gr\xC3\xB6\xC3\x9F"
+         "e",
+         true},                                         // UTF-8 without a mark
+        {"\xEF\xBB\xBF[1]\r\nName=\xE2\x86\x92", true}, // UTF-8 with its mark
+        {"", true},
+        {"[1]\r\nName=a\0b"s, false},        // a NUL byte
+        {"\xFF\xFE[\0"s + "1\0]\0"s, false}, // UTF-16
+        {"Name=\x81\x8D\x90\x9D", false},    // undefined in 1252 and no UTF-8
+        {"\xEF\xBB\xBF"
+         "Name=\x81\x8D",
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainText(c.bytes), c.text) << c.bytes;
 }
 
 } // namespace

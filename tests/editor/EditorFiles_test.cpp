@@ -52,13 +52,13 @@ TEST(EditorFiles, SavingTrimsTheBufferAndWritesAnsiWithCrLf) {
     EXPECT_EQ(ReadBytes(*script.saveFile), QByteArray("[1]\r\nName=Gr\xF6\xDF"
                                                       "e\r\n\r\nAction1=x|y\r\n"));
     EXPECT_EQ(window->CurrentFileName(), *script.saveFile);
-    EXPECT_EQ(script.informations, QStringList({"Gespeichert als: " + *script.saveFile}));
+    EXPECT_EQ(window->lblStatus->text(), "Gespeichert als: " + *script.saveFile);
+    EXPECT_TRUE(script.informations.isEmpty());
 
-    // The next save starts from the file shown.
+    // "Speichern unter..." starts from the file shown.
     script.saveFile.reset();
-    QTest::mouseClick(window->btnSpeichern, Qt::LeftButton);
+    QTest::mouseClick(window->btnSpeichernUnter, Qt::LeftButton);
     EXPECT_EQ(script.lastSavePreset, box.hostPath("out.sig"));
-    EXPECT_EQ(script.informations.size(), 1);
 }
 
 // Lets a write fail part-way: files may grow to `bytes` only (root is bound by it too).
@@ -92,6 +92,7 @@ TEST(EditorFiles, AFailedSaveLeavesTheOldFileAndNameUntouched) {
         longPlugin.append(QString("Action%1=file|delete|C:\\some\\longer\\path\\%1.tmp").arg(i));
     window->mmoSignatur->SetLines(longPlugin);
 
+    script.answers = {QMessageBox::Yes}; // replace the existing file
     {
         FileSizeLimit limit(64);
         QTest::mouseClick(window->btnSpeichern, Qt::LeftButton);

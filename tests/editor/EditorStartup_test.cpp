@@ -48,7 +48,7 @@ TEST(EditorStartup, WithoutArgumentsShowsOneEmptyLineThenTheSkeleton) {
         << lines[6].toStdString();
     EXPECT_GT(lines[35].size(), QString("LastModified=").size());
     EXPECT_TRUE(window->CurrentFileName().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "Tralvine Plug-In Editor");
+    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] - Tralvine Plugin Editor");
     EXPECT_TRUE(script.errors.isEmpty());
 
     // A second start has a different GUID.
@@ -66,14 +66,12 @@ TEST(EditorStartup, LoadsANamedKatalogFileButNotATextFile) {
     auto loaded = box.openWindow(script, {kat});
     EXPECT_EQ(loaded->BufferLines(), QStringList({"[1]", "Name=Katalog", ""}));
     EXPECT_EQ(loaded->CurrentFileName(), kat);
-    EXPECT_EQ(loaded->windowTitle(), "Tralvine Plug-In Editor - plugins.KAT");
+    EXPECT_EQ(loaded->windowTitle(), "plugins.KAT[*] - Tralvine Plugin Editor");
 
     auto skeleton = box.openWindow(script, {txt});
     EXPECT_EQ(skeleton->BufferLines().size(), 36);
     EXPECT_TRUE(skeleton->CurrentFileName().isEmpty());
 
-    auto missing = box.openWindow(script, {box.hostPath("missing.sig")});
-    EXPECT_EQ(missing->BufferLines().size(), 36);
     EXPECT_TRUE(script.errors.isEmpty());
 }
 

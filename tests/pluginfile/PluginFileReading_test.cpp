@@ -1,6 +1,7 @@
 // Reading plug-in files: line rules, the five switches, duplicate sections, bad input.
 #include "common/CodePage.h"
 #include "common/Exceptions.h"
+#include "pluginfile/Utf8PluginFiles.h"
 #include "support/PluginFileHelpers.h"
 #include "support/TempFolder.h"
 
@@ -202,6 +203,21 @@ TEST(PluginFileReading, CodePageOfTheMachine) {
     ini.SetFileName(path);
     SetAnsiCodePage(1252);
     EXPECT_EQ(ini.ReadString("s", "k", ""), "Дд");
+}
+
+// Without the hook the mark hides the first header, as the host reads it; with it the file
+// reads as its UTF-8 text, and a line that is no UTF-8 keeps its code-page reading.
+TEST(PluginFileReading, Utf8FilesThroughTheReadingHook) {
+    TempFolder dir;
+    const std::string path = dir.write("bom.ini", "\xEF\xBB\xBF[1]\r\nName=Größe →\r\n"
+                                                  "Ansi=\xE4\r\n");
+    TEncBigIniFile plain(path);
+    EXPECT_EQ(plain.ReadString("1", "Name", "missing"), "missing");
+    TEncBigIniFile hooked;
+    hooked.SetEnDecryptFunction(Utf8FileReadingHook());
+    hooked.SetFileName(path);
+    EXPECT_EQ(hooked.ReadString("1", "Name", ""), "Größe →");
+    EXPECT_EQ(hooked.ReadString("1", "Ansi", ""), "ä");
 }
 
 TEST(PluginFileReading, MissingFileIsNoErrorUnreadableFileRaises) {

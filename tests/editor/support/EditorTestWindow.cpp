@@ -47,6 +47,13 @@ TEditorDialogs ScriptedDialogs(DialogScript& script) {
         script.questions.append(text);
         return script.answerYes;
     };
+    dialogs.ask = [&script](QWidget*, const TQuestion& question) {
+        script.questions.append(question.text);
+        if (!script.answers.isEmpty())
+            return script.answers.takeFirst();
+        return question.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                              : QMessageBox::No;
+    };
     dialogs.showHelp = [&script](QWidget*, int context) { script.helpContexts.append(context); };
     return dialogs;
 }

@@ -35,7 +35,10 @@ struct DialogScript {
     QStringList errors;
     QList<int> helpContexts;
     bool answerYes = true; // the answer to every question
-    QStringList questions; // the questions asked
+    QStringList questions; // the questions asked (of both kinds)
+    // Answers to the window's questions with several buttons (ask), in order; with none left
+    // such a question is closed (it answers Abbrechen, or Nein).
+    QList<QMessageBox::StandardButton> answers;
 };
 
 TEditorDialogs ScriptedDialogs(DialogScript& script);
