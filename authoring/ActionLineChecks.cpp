@@ -57,7 +57,7 @@ public:
         : line_(line), sink_(sink), fields_(SplitFields(line.value, "|")) {}
 
     int params() const { return static_cast<int>(fields_.size()) - 1; }
-    const std::string& param(int p) const { return fields_[p + 1].text; }
+    std::string_view param(int p) const { return fields_[p + 1].text; }
     void atParam(int p, Severity severity, std::string_view id, std::string message) const {
         atField(p + 1, severity, id, std::move(message));
     }
@@ -87,7 +87,7 @@ void CheckRoot(const ActionLine& a, int p) {
 
 void CheckValueKind(const ActionLine& a, int kindParam, int valueParam) {
     const std::string kind = LowerCaseAscii(a.param(kindParam));
-    const std::string& value = a.param(valueParam);
+    const std::string_view value = a.param(valueParam);
     if (kind != "s" && kind != "n" && kind != "b") {
         a.atParam(kindParam, Severity::Error, "value-kind",
                   "Wertart " + Quoted(a.param(kindParam)) +
@@ -112,7 +112,7 @@ void CheckRecognition(const ActionLine& a) {
     }
     if (kind != "HASH")
         return;
-    const std::string& hash = a.param(2);
+    const std::string_view hash = a.param(2);
     bool hex = hash.size() == 80;
     for (const char c : hash)
         hex = hex && HexDigitValue(c) >= 0;
@@ -124,7 +124,7 @@ void CheckRecognition(const ActionLine& a) {
 }
 
 void CheckFileSpec(const ActionLine& a, std::string_view subType) {
-    std::string spec = a.param(1);
+    std::string spec(a.param(1));
     for (char& c : spec)
         if (c == '/')
             c = '\\';
@@ -140,7 +140,7 @@ void CheckFileSpec(const ActionLine& a, std::string_view subType) {
                   "Die Maske " + Quoted(a.param(2)) +
                       " steht im nächsten Feld und wird nicht "
                       "gesucht; sie gehört an die Dateiangabe: " +
-                      Quoted(spec + a.param(2)));
+                      Quoted(spec + std::string(a.param(2))));
     else
         a.atParam(1, Severity::Error, "file-spec-no-name",
                   "Dateiangabe " + Quoted(a.param(1)) +
@@ -210,7 +210,7 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
                          "params = 0“. Zeile entfernen oder ausfüllen");
         return;
     }
-    const std::string& keyword = a.fields()[0].text;
+    const std::string_view keyword = a.fields()[0].text;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(keyword);
     if (type == atUnknown) {
         static const std::vector<std::string_view> keywords = {"file", "path",   "reg",  "regex",
@@ -234,7 +234,7 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
         return;
     }
     if (type == atWait) {
-        const std::string seconds = a.params() >= 1 ? a.param(0) : std::string();
+        const std::string_view seconds = a.params() >= 1 ? a.param(0) : std::string_view();
         const std::optional<int32_t> n = TryStrToInt(seconds);
         if (!n || *n < 0) {
             if (a.params() >= 1)
@@ -318,9 +318,9 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
         CheckRecognition(a);
         break;
     case atCom: {
-        const std::string& file = a.param(1);
+        const std::string_view file = a.param(1);
         const std::size_t cut = file.find_last_of("\\/");
-        const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+        const std::string_view name = cut == std::string_view::npos ? file : file.substr(cut + 1);
         if (name.find('.') == std::string::npos)
             a.atParam(1, Severity::Error, "com-no-extension",
                       "COM-Datei " + Quoted(file) +

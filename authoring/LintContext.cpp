@@ -4,6 +4,7 @@
 #include "system/QZBaseUtils.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace authoring {
 
@@ -38,28 +39,96 @@ std::string LowerKey(std::string_view key) {
 
 } // namespace
 
+namespace {
+
+bool HasAsciiLetter(std::string_view text) {
+    for (const char c : text)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            return true;
+    return false;
+}
+
+// The family number of a lower-cased key: "action12" of "action" is 12. Exactly the keys the
+// engine asks for while it reads a family ("action" + 1, 2, ...) have one.
+int FamilyNumber(std::string_view lowered, std::string_view loweredFamily) {
+    if (!lowered.starts_with(loweredFamily))
+        return 0;
+    const std::string_view digits = lowered.substr(loweredFamily.size());
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0')
+        return 0;
+    int number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
 SectionView::SectionView(const PluginSource& source, const SourceSection& section)
     : section_(section) {
+    const std::size_t count = section.lines.size();
+    entries_.reserve(count);
+    std::vector<Key> keys;
+    keys.reserve(count);
     for (const int index : section.lines) {
         const SourceLine& line = source.lines[index];
         entries_.push_back(&line);
-        firstByKey_.emplace(LowerKey(line.key), &line);
+        keys.push_back({LowerKey(line.key), &line});
+    }
+    // Sorted by key, in file order within a key: the first of each run is the line read.
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keys[a].lowered < keys[b].lowered;
+    });
+    firstWithKey_.resize(count);
+    byKey_.reserve(count);
+    for (std::size_t run = 0; run < count;) {
+        const std::size_t first = order[run];
+        std::size_t next = run;
+        while (next < count && keys[order[next]].lowered == keys[first].lowered)
+            firstWithKey_[order[next++]] = entries_[first];
+        byKey_.push_back(std::move(keys[first]));
+        run = next;
+    }
+    // The families, each by number up to its first gap.
+    std::string loweredFamilies[std::size(KeyFamilies)];
+    std::vector<std::pair<int, const SourceLine*>> numbered[std::size(KeyFamilies)];
+    for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
+        loweredFamilies[f] = LowerCaseAscii(KeyFamilies[f]);
+    for (const Key& key : byKey_)
+        for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
+            if (const int number = FamilyNumber(key.lowered, loweredFamilies[f])) {
+                numbered[f].emplace_back(number, key.line);
+                break;
+            }
+    for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
+        std::sort(numbered[f].begin(), numbered[f].end());
+        for (const auto& [number, line] : numbered[f]) {
+            if (number != static_cast<int>(families_[f].size()) + 1)
+                break;
+            families_[f].push_back(line);
+        }
     }
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
-    const auto it = firstByKey_.find(LowerKey(key));
-    return it == firstByKey_.end() ? nullptr : it->second;
+    const std::string lowered = LowerKey(key);
+    const auto it =
+        std::lower_bound(byKey_.begin(), byKey_.end(), lowered,
+                         [](const Key& k, const std::string& l) { return k.lowered < l; });
+    return it != byKey_.end() && it->lowered == lowered ? it->line : nullptr;
 }
 
-std::vector<const SourceLine*> SectionView::family(std::string_view name) const {
-    std::vector<const SourceLine*> lines;
-    for (int number = 1;; ++number) {
-        const SourceLine* line = find(std::string(name) + std::to_string(number));
-        if (!line)
-            return lines;
-        lines.push_back(line);
-    }
+const std::vector<const SourceLine*>& SectionView::family(std::string_view name) const {
+    for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
+        if (KeyFamilies[f] == name)
+            return families_[f];
+    throw std::invalid_argument("not a key family: " + std::string(name));
 }
 
 bool SectionView::readBool(std::string_view key) const {
@@ -73,17 +142,22 @@ bool SectionView::readBool(std::string_view key) const {
 
 std::vector<Field> SplitFields(std::string_view text, std::string_view delimiter) {
     std::vector<Field> fields;
-    const std::string lowered = LowerCaseAscii(text);
-    const std::string loweredDelimiter = LowerCaseAscii(delimiter);
     auto add = [&](std::size_t begin, std::size_t end) {
         const std::string_view piece = text.substr(begin, end - begin);
-        const std::string trimmed = Trim(piece);
-        const std::size_t lead = trimmed.empty() ? 0 : piece.size() - TrimLeft(piece).size();
-        fields.push_back({trimmed, begin + lead});
+        const std::string_view trimmed = TrimView(piece);
+        fields.push_back({trimmed, begin + (trimmed.empty() ? 0 : trimmed.data() - piece.data())});
     };
+    const bool letters = HasAsciiLetter(delimiter);
+    auto next = [&](std::size_t from) {
+        return letters ? FindTextAscii(text, delimiter, from) : text.find(delimiter, from);
+    };
+    std::size_t count = 1;
+    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + delimiter.size()))
+        ++count;
+    fields.reserve(count);
     std::size_t begin = 0;
     std::size_t found;
-    while ((found = lowered.find(loweredDelimiter, begin)) != std::string::npos) {
+    while ((found = next(begin)) != std::string_view::npos) {
         add(begin, found);
         begin = found + delimiter.size();
     }

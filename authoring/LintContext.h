@@ -5,7 +5,7 @@
 #include "authoring/PluginLinter.h"
 #include "authoring/PluginSource.h"
 
-#include <map>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,30 +45,39 @@ inline constexpr std::string_view KeyFamilies[] = {"Var",    "Indicator",  "Anti
                                                    "Action", "AntiAction", "Protect"};
 
 // One section as the engine reads it: first key of a name wins (ignoring case), families up to
-// their first gap.
+// their first gap. Built once per section, so that every check looks keys up cheaply.
 class SectionView {
 public:
     SectionView(const PluginSource& source, const SourceSection& section);
 
     const SourceSection& section() const { return section_; }
     const std::vector<const SourceLine*>& entries() const { return entries_; }
+    // The line the engine reads for the key of entries()[i]: that entry itself, or an earlier
+    // one with the same key.
+    const SourceLine* firstWithKeyOf(std::size_t i) const { return firstWithKey_[i]; }
     // The line the engine reads for a key, or null.
     const SourceLine* find(std::string_view key) const;
-    // "Action1", "Action2", ... up to the first missing number.
-    std::vector<const SourceLine*> family(std::string_view name) const;
+    // "Action1", "Action2", ... up to the first missing number. `name` is one of KeyFamilies.
+    const std::vector<const SourceLine*>& family(std::string_view name) const;
     // The value of a key as ReadBool reads it.
     bool readBool(std::string_view key) const;
 
 private:
+    struct Key {
+        std::string lowered;
+        const SourceLine* line;
+    };
     const SourceSection& section_;
     std::vector<const SourceLine*> entries_;
-    std::map<std::string, const SourceLine*> firstByKey_; // lower-cased key
+    std::vector<const SourceLine*> firstWithKey_;
+    std::vector<Key> byKey_; // sorted by lowered key; the first line of a key only
+    std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
 };
 
 // One field of a line split as the engine splits it (SplitText with trimming), with the byte
-// offset of its trimmed text in the split string.
+// offset of its trimmed text in the split string (which `text` views).
 struct Field {
-    std::string text;
+    std::string_view text;
     std::size_t offset = 0;
 };
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).

@@ -1,7 +1,7 @@
 // Checks of a plug-in's description: name and ID, the catalog it belongs to, its switches, and
 // lines that need administrator rights without "AdminRequired".
-#include "authoring/PluginCatalogs.h"
 #include "authoring/LintContext.h"
+#include "authoring/PluginCatalogs.h"
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
 #include "system/QZBaseUtils.h"

@@ -4,7 +4,10 @@
 #include "common/Text.h"
 #include "common/TextFileEncoding.h"
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace authoring {
 
@@ -17,9 +20,9 @@ bool IsBlankOrTab(char c) {
 // The reader's rules for one line inside a section (blanks around the first "=", one pair of
 // enclosing quotes); a line without "=" is dropped.
 void ParseEntry(SourceLine& line) {
-    const std::string& text = line.text;
+    const std::string_view text = line.text;
     const std::size_t eq = text.find('=');
-    if (eq == std::string::npos) {
+    if (eq == std::string_view::npos) {
         line.kind = LineKind::NoEquals;
         return;
     }
@@ -45,16 +48,19 @@ void ParseEntry(SourceLine& line) {
     line.valueOffset = valueBegin;
 }
 
-PluginSource Classify(std::vector<std::string> texts) {
-    PluginSource source;
-    source.lines.reserve(texts.size());
-    std::map<std::string, int> firstSection; // ASCII letters ignoring case
-    int current = -1;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        SourceLine line;
-        line.number = static_cast<int>(i + 1);
-        line.text = std::move(texts[i]);
-        const std::string& text = line.text;
+// Adds the lines one at a time, classified as the reader classifies them.
+class Classifier {
+public:
+    Classifier(PluginSource& source, std::string_view text) : source_(source) {
+        source_.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                              1);
+    }
+
+    void add(std::string_view text) {
+        const int index = static_cast<int>(source_.lines.size());
+        SourceLine& line = source_.lines.emplace_back();
+        line.number = index + 1;
+        line.text = text;
         if (text.empty() || text == "\x1A") {
             line.kind = LineKind::Blank;
         } else if (text[0] == ';') {
@@ -62,29 +68,40 @@ PluginSource Classify(std::vector<std::string> texts) {
         } else if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
             line.kind = LineKind::Header;
             SourceSection section;
-            section.name = text.substr(1, text.size() - 2);
-            section.headerLine = static_cast<int>(i);
-            const auto [it, inserted] = firstSection.emplace(
-                LowerCaseAscii(section.name), static_cast<int>(source.sections.size()));
+            section.name = std::string(text.substr(1, text.size() - 2));
+            section.headerLine = index;
+            const auto [it, inserted] = firstSection_.emplace(
+                LowerCaseAscii(section.name), static_cast<int>(source_.sections.size()));
             if (!inserted)
                 section.duplicateOf = it->second;
-            current = static_cast<int>(source.sections.size());
-            source.sections.push_back(std::move(section));
-        } else if (current < 0) {
+            current_ = static_cast<int>(source_.sections.size());
+            source_.sections.push_back(std::move(section));
+        } else if (current_ < 0) {
             line.kind = LineKind::OutsideSection;
         } else {
             ParseEntry(line);
         }
-        line.section = line.kind == LineKind::OutsideSection ? -1 : current;
+        line.section = line.kind == LineKind::OutsideSection ? -1 : current_;
         if (line.kind == LineKind::Entry)
-            source.sections[current].lines.push_back(static_cast<int>(i));
-        source.lines.push_back(std::move(line));
+            source_.sections[current_].lines.push_back(index);
     }
-    return source;
-}
 
+private:
+    PluginSource& source_;
+    std::unordered_map<std::string, int> firstSection_; // ASCII letters ignoring case
+    int current_ = -1;
+};
+
+// Eight bytes at a time: plug-in files are ASCII almost throughout.
 std::size_t FirstNonAscii(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < bytes.size(); ++i)
         if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return i;
     return std::string_view::npos;
@@ -92,56 +109,66 @@ std::size_t FirstNonAscii(std::string_view bytes) {
 
 } // namespace
 
+bool NextPhysicalLine(std::string_view& text, std::string_view& line) {
+    if (text.empty())
+        return false;
+    const std::size_t lf = text.find('\n');
+    line = text.substr(0, lf);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+    return true;
+}
+
 std::vector<std::string_view> SplitPhysicalLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    std::string_view line;
+    while (NextPhysicalLine(text, line))
         lines.push_back(line);
-        if (lf == std::string_view::npos)
-            break;
-        text.remove_prefix(lf + 1);
-    }
     return lines;
 }
 
 PluginSource ReadPluginSource(std::string_view ansiBytes) {
-    std::vector<EncodingProblem> problems;
-    std::vector<std::string> texts;
-    const std::vector<std::string_view> raw = SplitPhysicalLines(ansiBytes);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const int index = static_cast<int>(i);
-        std::string text = AnsiToUtf8(raw[i]);
-        if (i == 0 && raw[i].starts_with("\xEF\xBB\xBF")) {
-            problems.push_back({index, 0, EncodingProblem::Utf8Bom});
-        } else if (const std::size_t at = FirstNonAscii(raw[i]);
-                   at != std::string_view::npos && IsValidUtf8(raw[i])) {
-            // Text saved as UTF-8: every umlaut reads as two characters of the code page.
-            problems.push_back({index, at, EncodingProblem::Utf8Text});
-        } else if (const std::size_t c1 = FindC1Control(text); c1 != std::string_view::npos) {
-            problems.push_back({index, c1, EncodingProblem::UndefinedByte});
+    PluginSource source;
+    Classifier classify(source, ansiBytes);
+    // Plain ASCII reads the same in every ANSI code page: such lines are their own text.
+    const bool ascii = FirstNonAscii(ansiBytes) == std::string_view::npos;
+    std::string_view rest = ansiBytes;
+    std::string_view raw;
+    while (NextPhysicalLine(rest, raw)) {
+        const int index = static_cast<int>(source.lines.size());
+        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        if (at == std::string_view::npos) {
+            classify.add(raw);
+            continue;
         }
-        texts.push_back(std::move(text));
+        const std::string& text = source.convertedLines.emplace_back(AnsiToUtf8(raw));
+        if (index == 0 && raw.starts_with("\xEF\xBB\xBF")) {
+            source.encodingProblems.push_back({index, 0, EncodingProblem::Utf8Bom});
+        } else if (IsValidUtf8(raw)) {
+            // Text saved as UTF-8: every umlaut reads as two characters of the code page.
+            source.encodingProblems.push_back({index, at, EncodingProblem::Utf8Text});
+        } else if (const std::size_t c1 = FindC1Control(text); c1 != std::string_view::npos) {
+            source.encodingProblems.push_back({index, c1, EncodingProblem::UndefinedByte});
+        }
+        classify.add(text);
     }
-    PluginSource source = Classify(std::move(texts));
-    source.encodingProblems = std::move(problems);
     return source;
 }
 
 PluginSource ReadPluginSourceText(std::string_view utf8Text) {
-    std::vector<EncodingProblem> problems;
-    std::vector<std::string> texts;
-    const std::vector<std::string_view> raw = SplitPhysicalLines(utf8Text);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::size_t at = FirstNonAscii(raw[i]);
-        if (at != std::string_view::npos && AnsiToUtf8(Utf8ToAnsi(raw[i])) != raw[i])
-            problems.push_back({static_cast<int>(i), at, EncodingProblem::NotInCodePage});
-        texts.emplace_back(raw[i]);
+    PluginSource source;
+    Classifier classify(source, utf8Text);
+    const bool ascii = FirstNonAscii(utf8Text) == std::string_view::npos;
+    std::string_view rest = utf8Text;
+    std::string_view raw;
+    while (NextPhysicalLine(rest, raw)) {
+        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        if (at != std::string_view::npos && AnsiToUtf8(Utf8ToAnsi(raw)) != raw)
+            source.encodingProblems.push_back(
+                {static_cast<int>(source.lines.size()), at, EncodingProblem::NotInCodePage});
+        classify.add(raw);
     }
-    PluginSource source = Classify(std::move(texts));
-    source.encodingProblems = std::move(problems);
     return source;
 }
 

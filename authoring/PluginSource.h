@@ -3,7 +3,12 @@
 // what the engine's reader makes of it (section header, key and value after the reading
 // switches, or a line the reader drops), with the columns of the key and the value so that
 // findings point at the text the author wrote.
+//
+// The lines are views: of the bytes the source was read from where they are plain ASCII (as
+// good as every line), else of the line's UTF-8 text held by the source. The bytes must
+// outlive the source.
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +25,14 @@ enum class LineKind {
 };
 
 struct SourceLine {
-    int number = 0;   // 1-based
-    std::string text; // UTF-8, without line end
+    int number = 0;        // 1-based
+    std::string_view text; // UTF-8, without line end
     LineKind kind = LineKind::Blank;
     int section = -1; // index into PluginSource::sections
     // Entry: key and value as the reader stores them (blanks around the first "=" and one pair
     // of enclosing quotes removed), with their byte offsets in `text`.
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
     std::size_t keyOffset = 0;
     std::size_t valueOffset = 0;
 };
@@ -47,9 +52,18 @@ struct EncodingProblem {
 };
 
 struct PluginSource {
+    PluginSource() = default;
+    // Moving keeps the lines' views valid; a copy would not.
+    PluginSource(PluginSource&&) = default;
+    PluginSource& operator=(PluginSource&&) = default;
+    PluginSource(const PluginSource&) = delete;
+    PluginSource& operator=(const PluginSource&) = delete;
+
     std::vector<SourceLine> lines;
     std::vector<SourceSection> sections;
     std::vector<EncodingProblem> encodingProblems;
+    // The UTF-8 text of lines that differ from their bytes (a deque: its elements never move).
+    std::deque<std::string> convertedLines;
 };
 
 // A file's bytes in the machine's ANSI code page, as the engine reads them.
@@ -61,5 +75,8 @@ PluginSource ReadPluginSourceText(std::string_view utf8Text);
 // The physical lines of a text: a line ends at LF, one CR before it is dropped, a last line
 // without LF counts.
 std::vector<std::string_view> SplitPhysicalLines(std::string_view text);
+// The same one line at a time: the first line of `text`, which then starts after it. False
+// when nothing is left.
+bool NextPhysicalLine(std::string_view& text, std::string_view& line);
 
 } // namespace authoring

@@ -78,7 +78,7 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
     }
     if (type != atFile || (sub != "delete" && sub != "rebootdelete"))
         return;
-    std::string spec = target.text;
+    const std::string spec(target.text);
     const std::size_t cut = spec.find_last_of("\\/");
     if (cut == std::string::npos)
         return;

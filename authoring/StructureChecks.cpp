@@ -4,7 +4,10 @@
 #include "authoring/PluginKeys.h"
 #include "common/Text.h"
 
-#include <map>
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace authoring {
 
@@ -78,10 +81,11 @@ void CheckEncoding(const PluginSource& source, LintSink& sink) {
 }
 
 void CheckSectionKeys(const SectionView& view, LintSink& sink) {
-    // Families: number -> line of every well-formed numbered key.
-    std::map<std::string_view, std::map<int, const SourceLine*>> families;
-    for (const SourceLine* line : view.entries()) {
-        const SourceLine* first = view.find(line->key);
+    // Families, each with the number and line of every well-formed numbered key.
+    std::vector<std::pair<int, const SourceLine*>> families[std::size(KeyFamilies)];
+    for (std::size_t i = 0; i < view.entries().size(); ++i) {
+        const SourceLine* line = view.entries()[i];
+        const SourceLine* first = view.firstWithKeyOf(i);
         if (first != line) {
             if (first->value == line->value)
                 sink.reportKey(*line, Severity::Warning, "duplicate-key-identical",
@@ -104,7 +108,9 @@ void CheckSectionKeys(const SectionView& view, LintSink& sink) {
         case KeyKind::Tolerated:
             break;
         case KeyKind::Numbered:
-            families[name.family].emplace(name.number, line);
+            families[std::find(std::begin(KeyFamilies), std::end(KeyFamilies), name.family) -
+                     std::begin(KeyFamilies)]
+                .emplace_back(name.number, line);
             break;
         case KeyKind::LeadingZero:
             sink.reportKey(*line, Severity::Error, "key-leading-zero",
@@ -132,9 +138,12 @@ void CheckSectionKeys(const SectionView& view, LintSink& sink) {
             break;
         }
     }
-    for (const auto& [family, numbers] : families) {
+    for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
+        const std::string_view family = KeyFamilies[f];
+        std::vector<std::pair<int, const SourceLine*>>& numbers = families[f];
+        std::sort(numbers.begin(), numbers.end());
         int read = 0;
-        while (numbers.contains(read + 1))
+        while (read < static_cast<int>(numbers.size()) && numbers[read].first == read + 1)
             ++read;
         for (const auto& [number, line] : numbers) {
             if (number <= read)

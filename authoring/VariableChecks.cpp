@@ -15,7 +15,7 @@ namespace authoring {
 namespace {
 
 struct Token {
-    std::string name; // with its percent signs
+    std::string_view name; // with its percent signs
     std::size_t offset = 0;
 };
 
@@ -36,7 +36,7 @@ std::vector<Token> FindVariableTokens(std::string_view text) {
         for (const char c : name)
             word = word && IsNameChar(c);
         if (word) {
-            tokens.push_back({std::string(text.substr(at, close - at + 1)), at});
+            tokens.push_back({text.substr(at, close - at + 1), at});
             at = text.find('%', close + 1);
         } else {
             at = close;
@@ -93,9 +93,9 @@ public:
     void checkTokens(const SourceLine& line, std::size_t ownIndex, bool actionLine) {
         for (const Token& token : FindVariableTokens(line.value)) {
             const std::size_t offset = line.valueOffset + token.offset;
-            const std::string inner = token.name.substr(1, token.name.size() - 2);
+            const std::string_view inner = token.name.substr(1, token.name.size() - 2);
             if (const std::optional<int32_t> k = TryStrToInt(inner);
-                k && inner.find_first_not_of("0123456789") == std::string::npos) {
+                k && inner.find_first_not_of("0123456789") == std::string_view::npos) {
                 checkNumber(line, offset, token.name, *k, ownIndex);
                 continue;
             }
@@ -103,8 +103,7 @@ public:
                 checkOnMachine(line, offset, token.name);
                 continue;
             }
-            std::vector<std::string_view> names = KnownGlobalVariableNames();
-            const std::string closest = ClosestName(token.name, names);
+            const std::string closest = ClosestName(token.name, KnownGlobalVariableNames());
             const std::string hint =
                 closest.empty() ? std::string() : "; gemeint ist wohl " + Quoted(closest);
             if (actionLine && IsEnvironmentName(token.name) &&
@@ -125,7 +124,7 @@ public:
     }
 
 private:
-    void checkNumber(const SourceLine& line, std::size_t offset, const std::string& name, int k,
+    void checkNumber(const SourceLine& line, std::size_t offset, std::string_view name, int k,
                      std::size_t ownIndex) {
         const std::size_t limit = ownIndex > 0 ? ownIndex - 1 : varCount_;
         if (k >= 1 && static_cast<std::size_t>(k) <= limit)
@@ -143,7 +142,7 @@ private:
         sink_.report(line, offset, name.size(), Severity::Error, "var-number", text);
     }
 
-    void checkOnMachine(const SourceLine& line, std::size_t offset, const std::string& name) {
+    void checkOnMachine(const SourceLine& line, std::size_t offset, std::string_view name) {
         if (!options_.globalVars)
             return;
         const int index = options_.globalVars->IndexOfName(name);
@@ -187,13 +186,13 @@ void CheckVarLine(const SourceLine& line, LintSink& sink) {
                              "ASKFile|Titel|Ordner, Datei.ini|Abschnitt|Schlüssel)");
         return;
     }
-    const std::string& source = pieces[0].text;
+    const std::string_view source = pieces[0].text;
     if (RootKeyFromName(source) != UnknownRootKey || SameTextAscii(source, "ASKPATH") ||
         SameTextAscii(source, "ASKFile"))
         return;
     const std::size_t cut = source.find_last_of("\\/:");
-    const std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
-    if (name.find('.') != std::string::npos)
+    const std::string_view name = cut == std::string_view::npos ? source : source.substr(cut + 1);
+    if (name.find('.') != std::string_view::npos)
         return;
     std::string hint = StartsTextAscii("hk", source)
                            ? RootNameHint(source)
@@ -212,7 +211,7 @@ void CheckVarsOnMachine(const std::vector<const SourceLine*>& vars, LintSink& si
                         const LintOptions& options) {
     TStringList lines;
     for (std::size_t i = 0; i < vars.size(); ++i) {
-        const std::string& value = vars[i]->value;
+        const std::string value(vars[i]->value);
         if (FindTextIgnoreCase(value, "ASKPATH") != std::string::npos ||
             FindTextIgnoreCase(value, "ASKFile") != std::string::npos)
             return; // the author answers a dialog: nothing to say in advance

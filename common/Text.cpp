@@ -73,14 +73,18 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && isTrimmed(s[b]))
         ++b;
     while (e > b && isTrimmed(s[e - 1]))
         --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+std::string Trim(std::string_view s) {
+    return std::string(TrimView(s));
 }
 
 std::string LowerCaseAscii(std::string_view s) {
@@ -165,6 +169,15 @@ bool StartsTextAscii(std::string_view prefix, std::string_view s) {
 bool EndsTextAscii(std::string_view suffix, std::string_view s) {
     return s.size() >= suffix.size() &&
            CompareTextAscii(suffix, s.substr(s.size() - suffix.size())) == 0;
+}
+
+std::size_t FindTextAscii(std::string_view haystack, std::string_view needle, std::size_t from) {
+    if (from > haystack.size())
+        return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i)
+        if (CompareTextAscii(haystack.substr(i, needle.size()), needle) == 0)
+            return i;
+    return std::string_view::npos;
 }
 
 std::size_t FindTextIgnoreCase(std::string_view haystack, std::string_view needle,

@@ -11,6 +11,8 @@
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// Trim without a copy: the trimmed part of `s`.
+std::string_view TrimView(std::string_view s);
 
 std::string LowerCaseAscii(std::string_view s);
 std::string UpperCaseAscii(std::string_view s);
@@ -30,6 +32,8 @@ inline bool AnsiSameText(std::string_view a, std::string_view b) {
 
 bool StartsTextAscii(std::string_view prefix, std::string_view s);
 bool EndsTextAscii(std::string_view suffix, std::string_view s);
+// Position of `needle` in `haystack` ignoring the case of A-Z only, or npos.
+std::size_t FindTextAscii(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 // Position of `needle` in `haystack` ignoring case (Unicode), or npos.
 std::size_t FindTextIgnoreCase(std::string_view haystack, std::string_view needle,
                                std::size_t from = 0);

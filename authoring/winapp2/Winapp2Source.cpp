@@ -1,10 +1,8 @@
 #include "authoring/winapp2/Winapp2Source.h"
 
 #include "common/CodePage.h"
+#include "common/HostFile.h"
 #include "common/Text.h"
-
-#include <fstream>
-#include <sstream>
 
 bool IsWinapp2FamilyKey(std::string_view key, std::string_view family) {
     if (key.size() < family.size() || !StartsTextAscii(family, key))
@@ -74,15 +72,8 @@ std::vector<Winapp2Entry> ParseWinapp2(std::string_view bytes) {
 }
 
 std::optional<std::vector<Winapp2Entry>> ReadWinapp2File(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    const std::optional<std::string> bytes = ReadHostFileBytes(file);
+    if (!bytes)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ParseWinapp2(bytes.str());
+    return ParseWinapp2(*bytes);
 }

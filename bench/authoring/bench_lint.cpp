@@ -4,15 +4,15 @@
 // 5,000-line buffer as the editor does while the author types and prints the time; goal: well
 // under one frame (16 ms).
 #include "authoring/PluginLinter.h"
+#include "common/HostFile.h"
 #include "engine/PluginFileOpening.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -69,10 +69,8 @@ int main() {
             std::abort();
     });
     const double lint = Seconds([&] {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        findings = authoring::LintPluginBytes(bytes.str(), path).size();
+        const std::optional<std::string> bytes = ReadHostFileBytes(path);
+        findings = authoring::LintPluginBytes(bytes.value(), path).size();
     });
     unlink(path);
     std::printf("20 MB plug-in file (%zu bytes, %zu findings)\n", file.size(), findings);

@@ -4,6 +4,7 @@
 #include "authoring/LintReport.h"
 #include "authoring/PluginLinter.h"
 #include "cli/commands/CommandLine.h"
+#include "common/HostFile.h"
 #include "common/Text.h"
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
@@ -12,9 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 
 namespace cli {
 
@@ -49,12 +49,10 @@ std::vector<fs::path> CollectFiles(const std::vector<std::string>& arguments) {
 }
 
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> bytes = ReadHostFileBytes(path);
+    if (!bytes)
         throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return std::move(*bytes);
 }
 
 } // namespace
