@@ -124,14 +124,15 @@ void CheckRecognition(const ActionLine& a) {
 }
 
 void CheckFileSpec(const ActionLine& a, std::string_view subType) {
-    std::string spec(a.param(1));
+    // The name follows the last backslash or "/"; a spec with one needs nothing more.
+    const std::string_view written = a.param(1);
+    const std::size_t last = written.find_last_of("\\/");
+    if (last == std::string_view::npos ? !written.empty() : last + 1 < written.size())
+        return;
+    std::string spec(written);
     for (char& c : spec)
         if (c == '/')
             c = '\\';
-    const std::size_t cut = spec.rfind('\\');
-    const std::string name = cut == std::string::npos ? spec : spec.substr(cut + 1);
-    if (!name.empty())
-        return;
     const bool maskFollows = a.params() >= 3 && a.param(2) != "++" &&
                              a.param(2).find_first_of("*?.") != std::string::npos &&
                              (subType == "delete" || subType == "rebootdelete");
@@ -268,17 +269,17 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
                       Joined(rule->subTypes));
         return;
     }
-    const std::string what = std::string(ActionTypeKeyword(type)) + "|" + std::string(sub->word);
+    auto what = [&] { return std::string(ActionTypeKeyword(type)) + "|" + std::string(sub->word); };
     if (a.params() < sub->minParams) {
         a.atLine(Severity::Error, "action-too-few-fields",
-                 "Zu wenige Felder für " + what + ": " + std::to_string(sub->minParams) +
+                 "Zu wenige Felder für " + what() + ": " + std::to_string(sub->minParams) +
                      " nach dem Aktionstyp nötig, hier " + std::to_string(a.params()) + "; " +
                      ActionFieldsHint(type, sub->word));
         return;
     }
     if (a.params() > sub->maxParams)
         a.atParam(sub->maxParams, Severity::Warning, "action-too-many-fields",
-                  "Zu viele Felder für " + what + ": höchstens " + std::to_string(sub->maxParams) +
+                  "Zu viele Felder für " + what() + ": höchstens " + std::to_string(sub->maxParams) +
                       " nach dem Aktionstyp, die übrigen "
                       "werden ignoriert; " +
                       ActionFieldsHint(type, sub->word));

@@ -4,10 +4,38 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace authoring {
 
 namespace {
+
+// By line, then column; findings at one place keep their order. Sorts small keys and moves
+// each message once: a file may have tens of thousands of findings.
+LintMessages SortedByPlace(LintMessages messages) {
+    struct Place {
+        int line;
+        int column;
+        std::size_t index;
+    };
+    std::vector<Place> places(messages.size());
+    bool sorted = true;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        places[i] = {messages[i].line, messages[i].column, i};
+        sorted = sorted && (i == 0 || std::tie(places[i - 1].line, places[i - 1].column) <=
+                                          std::tie(places[i].line, places[i].column));
+    }
+    if (sorted)
+        return messages;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.line, a.column, a.index) < std::tie(b.line, b.column, b.index);
+    });
+    LintMessages out;
+    out.reserve(messages.size());
+    for (const Place& place : places)
+        out.push_back(std::move(messages[place.index]));
+    return out;
+}
 
 LintMessages LintSource(const PluginSource& source, const std::string& fileName,
                         const LintOptions& options) {
@@ -27,11 +55,7 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
         CheckProtectedItems(view, sink);
         CheckSafety(view, sink);
     }
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const LintMessage& a, const LintMessage& b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
-    return messages;
+    return SortedByPlace(std::move(messages));
 }
 
 } // namespace

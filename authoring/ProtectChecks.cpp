@@ -87,6 +87,19 @@ void CheckHostDifferences(const SourceLine& line, const std::vector<Field>& fiel
            "ausschreiben oder PatternMatching verwenden");
 }
 
+// Whether ConvertProtectLine converts a line, read from its fields as the conversion reads
+// them: two or three fields, a kind that starts with path, file or reg, and with three fields
+// masks unless it is a file line. Asking the engine costs far more than this.
+bool ConvertsFromFields(const std::vector<Field>& fields) {
+    if (fields.size() < 2 || fields.size() > 3)
+        return false;
+    const std::string kind = AnsiLowerCase(fields[0].text);
+    const bool isFile = kind.starts_with("file");
+    if (!isFile && !kind.starts_with("path") && !kind.starts_with("reg"))
+        return false;
+    return fields.size() == 2 || isFile || !fields[2].text.empty();
+}
+
 } // namespace
 
 void CheckProtectedItems(const SectionView& view, LintSink& sink) {
@@ -97,14 +110,18 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
             continue;
         }
         const std::vector<Field> fields = SplitFields(line->value, "|");
-        const std::optional<std::string> expression = ConvertProtectLine(line->value);
-        if (!expression) {
-            ExplainFailure(*line, fields, sink);
-            continue;
-        }
         // The conversion escapes every special character, so only a line that holds one of
         // these needs the (slow) compile as a guard.
         const bool copiesSpecials = line->value.find_first_of("+^${}") != std::string::npos;
+        // The engine has the last word wherever the fields leave doubt or its expression counts.
+        std::optional<std::string> expression;
+        if (copiesSpecials || !ConvertsFromFields(fields)) {
+            expression = ConvertProtectLine(line->value);
+            if (!expression) {
+                ExplainFailure(*line, fields, sink);
+                continue;
+            }
+        }
         if (const std::optional<ProtectedPatternError> error =
                 copiesSpecials ? CheckProtectedPattern(*expression) : std::nullopt)
             sink.reportValue(*line, Severity::Error, "protect-regex",

@@ -4,6 +4,8 @@
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
 
+#include <algorithm>
+
 namespace authoring {
 
 namespace {
@@ -24,8 +26,7 @@ bool IsVariableOnly(std::string_view folder) {
            folder.find('%', 1) == folder.size() - 1;
 }
 
-bool IsBroadFolder(const std::string& folder) {
-    static constexpr std::string_view broad[] = {"%systemroot%",
+constexpr std::string_view BroadFolders[] = {"%systemroot%",
                                                  "%windir%",
                                                  "%system%",
                                                  "%systemx86%",
@@ -45,9 +46,28 @@ bool IsBroadFolder(const std::string& folder) {
                                                  "c:\\program files (x86)",
                                                  "c:\\users",
                                                  "%public%"};
+
+constexpr std::size_t LongestBroadFolder = [] {
+    std::size_t longest = 2; // a drive root
+    for (const std::string_view b : BroadFolders)
+        longest = std::max(longest, b.size());
+    return longest;
+}();
+
+// Lower-casing an ASCII folder keeps its length: a longer one is no broad folder.
+bool CouldBeBroad(std::string_view folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.remove_suffix(1);
+    for (const char c : folder)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return folder.size() <= LongestBroadFolder;
+}
+
+bool IsBroadFolder(const std::string& folder) {
     if (folder.size() == 2 && folder[1] == ':')
         return true; // a drive root
-    for (const std::string_view b : broad)
+    for (const std::string_view b : BroadFolders)
         if (folder == b)
             return true;
     return false;
@@ -58,13 +78,13 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
     if (fields.size() < 3)
         return;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
-    const std::string sub = LowerCaseAscii(fields[1].text);
+    const std::string_view sub = fields[1].text;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
         sink.report(line, line.valueOffset + target.offset, target.text.size(), Severity::Warning,
                     id, std::move(text));
     };
-    if (type == atPath && sub == "deletepath") {
+    if (type == atPath && SameTextAscii(sub, "deletepath")) {
         const std::string folder = NormalFolder(target.text);
         if (IsBroadFolder(folder))
             warn("safety-broad-folder",
@@ -76,14 +96,17 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
                      " mit allem darin; einen Unterordner der Variable angeben");
         return;
     }
-    if (type != atFile || (sub != "delete" && sub != "rebootdelete"))
+    if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
         return;
-    const std::string spec(target.text);
+    const std::string_view spec = target.text;
     const std::size_t cut = spec.find_last_of("\\/");
-    if (cut == std::string::npos)
+    if (cut == std::string_view::npos)
+        return;
+    const std::string_view masks = spec.substr(cut + 1);
+    const bool everything = masks == "*" || masks == "*.*";
+    if (!everything && !CouldBeBroad(spec.substr(0, cut)))
         return;
     const std::string folder = NormalFolder(spec.substr(0, cut));
-    const std::string masks = spec.substr(cut + 1);
     bool recursive = false;
     for (std::size_t f = 3; f < fields.size() && f <= 4; ++f)
         recursive = recursive || fields[f].text == "++";
@@ -93,9 +116,8 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
                                         "angeben");
         return;
     }
-    const bool everything = masks == "*" || masks == "*.*";
     if (everything && recursive && IsVariableOnly(folder))
-        warn("safety-wildcard-recursive", "„" + masks + "“ mit „++“ löscht jede Datei unter " +
+        warn("safety-wildcard-recursive", "„" + std::string(masks) + "“ mit „++“ löscht jede Datei unter " +
                                               Quoted(spec.substr(0, cut)) +
                                               "; eine engere Maske oder einen Unterordner angeben");
 }
