@@ -279,7 +279,8 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
     }
     if (a.params() > sub->maxParams)
         a.atParam(sub->maxParams, Severity::Warning, "action-too-many-fields",
-                  "Zu viele Felder für " + what() + ": höchstens " + std::to_string(sub->maxParams) +
+                  "Zu viele Felder für " + what() + ": höchstens " +
+                      std::to_string(sub->maxParams) +
                       " nach dem Aktionstyp, die übrigen "
                       "werden ignoriert; " +
                       ActionFieldsHint(type, sub->word));

@@ -27,25 +27,25 @@ bool IsVariableOnly(std::string_view folder) {
 }
 
 constexpr std::string_view BroadFolders[] = {"%systemroot%",
-                                                 "%windir%",
-                                                 "%system%",
-                                                 "%systemx86%",
-                                                 "%programfiles%",
-                                                 "%programfilesx86%",
-                                                 "%programfilesx64%",
-                                                 "%programfilesc%",
-                                                 "%programfilescx86%",
-                                                 "%programfilescx64%",
-                                                 "%profile%",
-                                                 "%csidl_profiles%",
-                                                 "%systemroot%\\windows",
-                                                 "%systemroot%\\users",
-                                                 "c:\\windows",
-                                                 "c:\\windows\\system32",
-                                                 "c:\\program files",
-                                                 "c:\\program files (x86)",
-                                                 "c:\\users",
-                                                 "%public%"};
+                                             "%windir%",
+                                             "%system%",
+                                             "%systemx86%",
+                                             "%programfiles%",
+                                             "%programfilesx86%",
+                                             "%programfilesx64%",
+                                             "%programfilesc%",
+                                             "%programfilescx86%",
+                                             "%programfilescx64%",
+                                             "%profile%",
+                                             "%csidl_profiles%",
+                                             "%systemroot%\\windows",
+                                             "%systemroot%\\users",
+                                             "c:\\windows",
+                                             "c:\\windows\\system32",
+                                             "c:\\program files",
+                                             "c:\\program files (x86)",
+                                             "c:\\users",
+                                             "%public%"};
 
 constexpr std::size_t LongestBroadFolder = [] {
     std::size_t longest = 2; // a drive root
@@ -117,7 +117,8 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
         return;
     }
     if (everything && recursive && IsVariableOnly(folder))
-        warn("safety-wildcard-recursive", "„" + std::string(masks) + "“ mit „++“ löscht jede Datei unter " +
+        warn("safety-wildcard-recursive", "„" + std::string(masks) +
+                                              "“ mit „++“ löscht jede Datei unter " +
                                               Quoted(spec.substr(0, cut)) +
                                               "; eine engere Maske oder einen Unterordner angeben");
 }

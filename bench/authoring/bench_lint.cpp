@@ -6,12 +6,16 @@
 #include "authoring/PluginLinter.h"
 #include "common/HostFile.h"
 #include "engine/PluginFileOpening.h"
+#include "engine/UMagicCleaner.h"
+#include "platform/machine/Machine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -85,8 +89,24 @@ int main() {
         lines += static_cast<int>(std::count(section.begin(), section.end(), '\n'));
         buffer += section;
     }
-    const double typing = Seconds([&] { authoring::LintPluginText(buffer, "buffer"); });
-    std::printf("editor buffer of %d lines: %.2f ms per check (goal: well under 16 ms)\n", lines,
-                typing * 1000);
+    // The editor resolves the variables on its machine too.
+    std::string folder = "/tmp/bench_lint_machine_XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return 1;
+    double typing = 0;
+    {
+        const std::unique_ptr<platform::Machine> machine =
+            platform::Machine::open(folder + "/machine");
+        TMagicCleaner engine(*machine);
+        authoring::LintOptions options;
+        options.machine = machine.get();
+        options.globalVars = &engine.GlobalVars();
+        typing = Seconds([&] { authoring::LintPluginText(buffer, "buffer", options); });
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::printf("editor buffer of %d lines, variables resolved on a machine: %.2f ms per check "
+                "(goal: well under 16 ms)\n",
+                lines, typing * 1000);
     return 0;
 }
