@@ -69,9 +69,11 @@ void TfmPluginEditor::BuildControls() {
     // The window keeps its own light colours under every application style, so its captions
     // keep the window's text colour (a dark style would otherwise draw light text on them).
     setStyleSheet(
-        QStringLiteral("#fmPluginEditor QLabel, #fmPluginEditor QCheckBox "
-                       "{ color: rgb(8, 55, 114); }"
-                       "#fmPluginEditor QLabel#lblMachine { color: rgb(110, 120, 135); }"));
+        // Only the window's own regions: its dialogs and message boxes are its children too and
+        // keep the colours of the application style.
+        QStringLiteral("#pnlStandard QLabel, #pnlStandard QCheckBox, #Panel2 QLabel, "
+                       "#Panel2 QCheckBox, #fmPluginEditor > QLabel { color: rgb(8, 55, 114); }"
+                       "#fmPluginEditor > QLabel#lblMachine { color: rgb(110, 120, 135); }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +111,8 @@ void TfmPluginEditor::BuildControls() {
     Splitter2->addWidget(mmoLog);
     Splitter2->addWidget(BuildChangesPanel());
     Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
+    // The buffer and the log share the window's extra height.
+    Splitter2->setStretchFactor(1, 1);
     Splitter2->setStretchFactor(2, 0);
     Splitter2->setSizes({584 - 61 - 116, 116});
     clientLayout->addWidget(Splitter2);
@@ -137,6 +140,7 @@ void TfmPluginEditor::BuildControls() {
     layout->addLayout(statusRow);
 
     ConfigureLog();
+    BuildShortcuts();
 
     Find = new TFindDialog(mmoSignatur, this);
     FindReplace = new TFindReplaceDialog(mmoSignatur, this);

@@ -21,12 +21,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <exception>
 #include <optional>
 
 namespace {
 
+const QColor LogText(128, 255, 128);
+const QColor LogErrorText(255, 96, 96);
+const QColor LogRunSeparator(40, 60, 110);
 const QString RunCaption = QStringLiteral("Plug-In ausführen");
 const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 
@@ -35,10 +40,16 @@ const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 void TfmPluginEditor::BindEngine(TMagicCleaner& engine) {
     ConnectRunLog(engine,
                   [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
-    // MagicCleanerDoInternAction: the special functions, logged like every report.
-    ConnectSpecialFunctions(engine, [this](const std::string& line) {
+    // The engine's failures are the log's red lines.
+    engine.OnError = [this](const std::string& line) {
+        FLogLineIsError = true;
         AddToLog(QString::fromStdString(line));
-    });
+        FLogLineIsError = false;
+        return true;
+    };
+    // MagicCleanerDoInternAction: the special functions, logged like every report.
+    ConnectSpecialFunctions(
+        engine, [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
     TVariablePrompt prompt;
     prompt.AskPath = [this](const std::string& caption, const std::string& root,
                             std::string& folder) { return AskPath(caption, root, folder); };
@@ -88,7 +99,16 @@ void TfmPluginEditor::AddToLog(const QString& text) {
     if (FLogHasStartLine || !mmoLog->document()->isEmpty())
         cursor.insertBlock();
     FLogHasStartLine = false;
-    cursor.insertText(line);
+    // Error lines in red; the first line of a run on a band that sets the run off from the
+    // one before (a format of the line, so the pane's text stays the engine's lines).
+    QTextCharFormat format;
+    format.setForeground(FLogLineIsError ? LogErrorText : LogText);
+    QTextBlockFormat block;
+    if (FRunSeparatorPending)
+        block.setBackground(LogRunSeparator);
+    FRunSeparatorPending = false;
+    cursor.setBlockFormat(block);
+    cursor.insertText(line, format);
     mmoLog->verticalScrollBar()->setValue(mmoLog->verticalScrollBar()->maximum());
     // A run blocks the event loop: let the new line show now, without taking user input.
     if (FRunning)
@@ -118,6 +138,7 @@ void TfmPluginEditor::SpeedButton1Click() {
     if (!ConfirmRealRun())
         return;
     SetRunBusy(true);
+    FRunSeparatorPending = true;
     struct BusyGuard {
         TfmPluginEditor* window;
         ~BusyGuard() { window->SetRunBusy(false); }

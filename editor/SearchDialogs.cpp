@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +108,14 @@ TFindReplaceDialog::TFindReplaceDialog(QsciScintilla* memo, QWidget* parent)
     btnReplaceAll = new QPushButton(QStringLiteral("A&lle ersetzen"), this);
     FButtons->insertWidget(1, btnReplace);
     FButtons->insertWidget(2, btnReplaceAll);
+    lblReplaced = new QLabel(this);
+    lblReplaced->setObjectName(QStringLiteral("lblReplaced"));
+    FFields->addRow(QString(), lblReplaced);
+    // Field by field: the two texts, the options, then the commands.
+    QWidget* order[] = {edtFindText, edtReplaceText, cbMatchCase, cbWholeWord, cbRegularExpression,
+                        rbUp,        rbDown,         btnFindNext, btnReplace,  btnReplaceAll};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
     connect(btnReplace, &QPushButton::clicked, this, &TFindReplaceDialog::ReplaceNext);
     connect(btnReplaceAll, &QPushButton::clicked, this, [this] { ReplaceAll(); });
 }
@@ -142,6 +151,8 @@ int TFindReplaceDialog::ReplaceAll() {
         FMemo->endUndoAction();
         FHasMatch = false;
     }
+    lblReplaced->setText(count == 1 ? QStringLiteral("1 Stelle ersetzt")
+                                    : QStringLiteral("%1 Stellen ersetzt").arg(count));
     if (count == 0)
         ReportNotFound();
     return count;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QFormLayout;
 class QVBoxLayout;
 class QLineEdit;
@@ -60,4 +61,5 @@ public:
     QLineEdit* edtReplaceText = nullptr;
     QPushButton* btnReplace = nullptr;
     QPushButton* btnReplaceAll = nullptr;
+    QLabel* lblReplaced = nullptr; // how many places "Alle ersetzen" replaced
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -81,6 +82,7 @@ public:
     void btnClearLogClick();         // "Logbuch zurücksetzen"
     void btnTemplateClick();         // "Plug-In-Vorlage erzeugen"
     void acMalwareTemplateExecute(); // Ctrl+M
+    void FindNextMatch();            // F3: the next match of the last search
     // Dropped files: the memo's single file and the drop target's list (first one used).
     void mmoSignaturFileDrop(const QString& fileName);
     void JamDropFiles1Drop(const QStringList& files);
@@ -149,6 +151,11 @@ protected:
 
 private:
     void FormCreate(const QStringList& arguments);
+    // Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+F, Ctrl+H, F3, F5; each named in its button's tooltip.
+    void BuildShortcuts();
+    QAction* AddShortcut(const QString& name, const QKeySequence& keys, QPushButton* button,
+                         void (TfmPluginEditor::*handler)());
+    void UpdateLineNumberMargin();
     void BuildControls();
     void BuildTopBar(QWidget* bar);
     QWidget* BuildSidePanel();
@@ -205,4 +212,6 @@ private:
     bool FShownOnce = false;
     // The log still shows the empty line it starts with (a cleared log has none).
     bool FLogHasStartLine = true;
+    bool FLogLineIsError = false;      // the line being logged comes from OnError (shown red)
+    bool FRunSeparatorPending = false; // the next log line is the first of a run
 };

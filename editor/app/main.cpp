@@ -4,6 +4,7 @@
 //   tralvine-plugin-editor [--machine DIR] [FILE | /r | /u]
 #include "editor/AppStyleRegistry.h"
 #include "editor/AppStyleStartup.h"
+#include "editor/QtTranslations.h"
 #include "editor/UDeEncryptSignatur.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MessagePump.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tralvine-plugin-editor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tralvine-plugin-editor"));
+    InstallGermanQtTranslations(application);
 
     QStringList arguments = QApplication::arguments().mid(1);
     std::optional<std::string> machineFolder;

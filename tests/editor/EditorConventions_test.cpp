@@ -1,0 +1,206 @@
+// The conventions of a Qt editor around the window's own behaviour: shortcuts and their
+// tooltips, Qt's texts in German, dialogs readable under every shipped style, the replace
+// count and tab order, the log's red errors and run bands, the growing line-number margin.
+#include "editor/AppStyleRegistry.h"
+#include "editor/PluginMemo.h"
+#include "editor/QtTranslations.h"
+#include "editor/SearchDialogs.h"
+#include "engine/UMagicCleaner.h"
+#include "tests/editor/support/EditorTestWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTextBlock>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace editor_testing;
+
+namespace {
+
+class EditorConventions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = box.openWindow(script);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    EditorTestMachine box;
+    DialogScript script;
+    std::unique_ptr<TfmPluginEditor> window;
+};
+
+TEST_F(EditorConventions, ShortcutsDoWhatTheirButtonsDoAndTheTooltipsNameThem) {
+    EXPECT_TRUE(window->Button2->toolTip().endsWith("(Strg+O)"));
+    EXPECT_TRUE(window->btnSpeichern->toolTip().endsWith("(Strg+S)"));
+    EXPECT_EQ(window->btnSpeichernUnter->toolTip(),
+              "Unter einem anderen Namen speichern (Strg+Umschalt+S)");
+    EXPECT_EQ(window->Button5->toolTip(), "(Strg+F)");
+    EXPECT_EQ(window->btnReplace->toolTip(), "(Strg+H)");
+    EXPECT_EQ(window->SpeedButton1->toolTip(), "(F5)");
+
+    script.openFile = box.writeHostFile("a.sig", "[1]\r\nName=Kurz\r\nAction1=ras|x\r\n");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window->BufferLines(), QStringList({"[1]", "Name=Kurz", "Action1=ras|x", ""}));
+
+    window->mmoSignatur->setCursorPosition(0, 0);
+    QTest::keyClicks(window->mmoSignatur, ";x=1");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
+    QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ReadBytes(*script.openFile).startsWith(";x=1\r\n[1]"));
+    script.saveFile = box.hostPath("b.sig");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->CurrentFileName(), *script.saveFile);
+
+    QTest::keyClick(window->mmoSignatur, Qt::Key_F5);
+    EXPECT_TRUE(LogLines(*window).contains("START"));
+
+    QTest::keyClick(window->mmoSignatur, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->Find->isVisible());
+    window->Find->edtFindText->setText("ras");
+    window->mmoSignatur->setCursorPosition(0, 0);
+    window->activateWindow();
+    QTest::keyClick(window->mmoSignatur, Qt::Key_F3);
+    EXPECT_EQ(window->mmoSignatur->selectedText(), "ras");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(window->FindReplace->isVisible());
+}
+
+TEST_F(EditorConventions, ReplaceAllSaysHowManyAndTabGoesFieldByField) {
+    TFindReplaceDialog& dialog = *window->FindReplace;
+    window->mmoSignatur->SetLines({"a.tmp", "b.tmp", "c.tmp"});
+    dialog.edtFindText->setText(".tmp");
+    dialog.edtReplaceText->setText(".log");
+    QTest::mouseClick(dialog.btnReplaceAll, Qt::LeftButton);
+    EXPECT_EQ(dialog.lblReplaced->text(), "3 Stellen ersetzt");
+
+    // The focus chain from the search text, skipping what takes no tab focus.
+    QList<QWidget*> chain;
+    for (QWidget* w = dialog.edtFindText->nextInFocusChain();
+         w != dialog.edtFindText && chain.size() < 4; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain.append(w);
+    EXPECT_EQ(chain, (QList<QWidget*>{dialog.edtReplaceText, dialog.cbMatchCase, dialog.cbWholeWord,
+                                      dialog.cbRegularExpression}));
+}
+
+QColor LineColour(const QTextBlock& block) {
+    return block.begin().fragment().charFormat().foreground().color();
+}
+
+TEST_F(EditorConventions, LogShowsErrorsInRedAndSetsEachRunOff) {
+    window->btnClearLogClick();
+    window->mmoSignatur->SetLines({"[1]", "Name=Zweimal"});
+    for (int run = 0; run < 2; ++run)
+        QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    window->MagicCleaner().OnError("Aktion Datei: Fehler");
+
+    ASSERT_EQ(LogLines(*window).count("START"), 2);
+    QStringList bands;
+    for (QTextBlock block = window->mmoLog->document()->begin(); block.isValid();
+         block = block.next())
+        if (block.blockFormat().background().style() != Qt::NoBrush)
+            bands << block.text();
+    EXPECT_EQ(bands, QStringList({"START", "START"})); // the first line of each run
+    const QTextBlock error = window->mmoLog->document()->lastBlock();
+    EXPECT_EQ(error.text(), "Aktion Datei: Fehler");
+    EXPECT_EQ(LineColour(error), QColor(255, 96, 96));
+    EXPECT_EQ(error.previous().text(), "ENDE");
+    EXPECT_EQ(LineColour(error.previous()), QColor(128, 255, 128));
+}
+
+TEST_F(EditorConventions, LogSharesTheExtraHeightAndTheMarginGrowsWithTheLines) {
+    const int logBefore = window->mmoLog->height();
+    const int bufferBefore = window->mmoSignatur->height();
+    window->resize(window->width(), window->height() + 200);
+    QApplication::processEvents();
+    EXPECT_GT(window->mmoLog->height(), logBefore + 40);
+    EXPECT_GT(window->mmoSignatur->height(), bufferBefore + 50);
+
+    const int narrow = window->mmoSignatur->marginWidth(0);
+    window->mmoSignatur->SetLines(QStringList(123456, QStringLiteral("x")));
+    EXPECT_GT(window->mmoSignatur->marginWidth(0), narrow);
+    window->mmoSignatur->SetLines({"x"});
+    EXPECT_EQ(window->mmoSignatur->marginWidth(0), narrow);
+}
+
+TEST(EditorQtTexts, FileDialogSpeaksGerman) {
+    EnsureApplication();
+    ASSERT_TRUE(InstallGermanQtTranslations(*QCoreApplication::instance()));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+        texts << button->text();
+    EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Datei&name:")) << texts.join(" | ").toStdString();
+}
+
+double RelativeLuminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Under each style that ships, the captions in the search dialogs and in a message box of the
+// window stand out from the dialog's background as well as on the window itself.
+TEST(EditorDialogContrast, CaptionsAreReadableUnderEveryShippedStyle) {
+    EditorTestMachine box;
+    AppStyleRegistry styles;
+    styles.registerFolder(TRALVINE_SOURCE_DIR "/data/Themes");
+    ASSERT_GE(styles.names().size(), 3);
+    for (const QString& name : styles.names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(styles.trySetStyle(name));
+        DialogScript script;
+        auto window = box.openWindow(script);
+        window->show();
+        QMessageBox box(QMessageBox::Question, "Frage", "Änderungen speichern?",
+                        QMessageBox::Save | QMessageBox::Cancel, window.get());
+        QList<QDialog*> dialogs{window->Find, window->FindReplace, &box};
+        for (QDialog* dialog : dialogs) {
+            dialog->show();
+            QApplication::processEvents();
+            const QColor background = dialog->palette().color(QPalette::Window);
+            for (QWidget* caption : dialog->findChildren<QWidget*>()) {
+                if (!qobject_cast<QLabel*>(caption) && !qobject_cast<QCheckBox*>(caption) &&
+                    !qobject_cast<QRadioButton*>(caption))
+                    continue;
+                if (!caption->isVisible())
+                    continue;
+                caption->ensurePolished();
+                const QColor text = caption->palette().color(caption->foregroundRole());
+                EXPECT_GE(ContrastRatio(text, background), 4.5)
+                    << caption->metaObject()->className() << " in "
+                    << dialog->windowTitle().toStdString() << ": " << text.name().toStdString()
+                    << " on " << background.name().toStdString();
+            }
+            dialog->hide();
+        }
+    }
+}
+
+} // namespace
