@@ -25,16 +25,7 @@ bool AllDigits(std::string_view text) {
 
 KeyName Classify(std::string_view key) {
     KeyName name;
-    for (const std::string_view fixed : FixedKeys)
-        if (SameTextAscii(key, fixed)) {
-            name.kind = KeyKind::Fixed;
-            return name;
-        }
-    for (const std::string_view tolerated : ToleratedKeys)
-        if (SameTextAscii(key, tolerated)) {
-            name.kind = KeyKind::Tolerated;
-            return name;
-        }
+    // Numbered keys first: they make up most of a plug-in, and no fixed key is one.
     for (const std::string_view family : KeyFamilies) {
         if (!StartsTextAscii(family, key) || !AllDigits(key.substr(family.size())))
             continue;
@@ -49,9 +40,20 @@ KeyName Classify(std::string_view key) {
         }
         name.kind = KeyKind::Numbered;
         name.family = family;
-        name.number = std::stoi(std::string(digits));
+        for (const char digit : digits)
+            name.number = name.number * 10 + (digit - '0');
         return name;
     }
+    for (const std::string_view fixed : FixedKeys)
+        if (SameTextAscii(key, fixed)) {
+            name.kind = KeyKind::Fixed;
+            return name;
+        }
+    for (const std::string_view tolerated : ToleratedKeys)
+        if (SameTextAscii(key, tolerated)) {
+            name.kind = KeyKind::Tolerated;
+            return name;
+        }
     return name;
 }
 
