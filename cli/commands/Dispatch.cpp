@@ -1,6 +1,7 @@
 #include "cli/commands/Dispatch.h"
 
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/CommandMachine.h"
 #include "cli/commands/ImportCommand.h"
 #include "cli/commands/LintCommand.h"
 #include "cli/commands/MachineCommand.h"
@@ -20,7 +21,7 @@ namespace {
 int RunReg(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandLine line(args);
     std::optional<std::string> folder = line.takeOption("--machine");
-    platform::Machine::setCurrent(platform::Machine::open(platform::SelectMachineFolder(folder)));
+    platform::Machine::setCurrent(OpenCommandMachine(folder, err));
     auto registry = platform::Machine::current().registry().withFullRights();
     // The reg words themselves ("/v", "/f"...) are the reg command's to judge.
     return RunRegCommand(*registry, line.rest(), out, err);
@@ -30,7 +31,7 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int RunSc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandLine line(args);
     std::optional<std::string> folder = line.takeOption("--machine");
-    platform::Machine::setCurrent(platform::Machine::open(platform::SelectMachineFolder(folder)));
+    platform::Machine::setCurrent(OpenCommandMachine(folder, err));
     return RunScCommand(platform::Machine::current(), line.rest(), out, err);
 }
 

@@ -4,6 +4,7 @@
 #include "authoring/LintReport.h"
 #include "authoring/PluginLinter.h"
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/CommandMachine.h"
 #include "common/HostFile.h"
 #include "common/Text.h"
 #include "engine/PathVariables.h"
@@ -73,7 +74,7 @@ int RunLintCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::unique_ptr<platform::Machine> machine;
     std::unique_ptr<TPathVariables> variables;
     if (machineFolder) {
-        machine = platform::Machine::open(*machineFolder);
+        machine = OpenCommandMachine(*machineFolder, err);
         variables =
             std::make_unique<TPathVariables>(*machine, TMagicCleaner::DefaultOwnPath(*machine));
         options.machine = machine.get();
@@ -89,8 +90,9 @@ int RunLintCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 AtomicFileWriter writer(file.string(), 65536);
                 writer.Write(fixed.bytes);
                 writer.Commit();
-                err << file.string() << ": fixed " << fixed.changedLines << " line(s), removed "
-                    << fixed.removedLines << ", renumbered " << fixed.renamedKeys << "\n";
+                err << "tralvine-plugin: " << file.string() << ": fixed " << fixed.changedLines
+                    << " line(s), removed " << fixed.removedLines << ", renumbered "
+                    << fixed.renamedKeys << "\n";
                 bytes = std::move(fixed.bytes);
             }
         }

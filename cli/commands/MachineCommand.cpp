@@ -132,7 +132,7 @@ int Path(CommandLine& line, std::ostream& out, std::ostream& err) {
     auto machine = OpenExisting(args[0]);
     auto host = machine->hostPath(args[1]);
     if (!host) {
-        err << platform::SysErrorMessage(platform::GetLastError()) << "\n";
+        err << "tralvine-plugin: " << platform::SysErrorMessage(platform::GetLastError()) << "\n";
         return 1;
     }
     out << *host << "\n";

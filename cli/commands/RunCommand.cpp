@@ -1,6 +1,7 @@
 #include "cli/commands/RunCommand.h"
 
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/CommandMachine.h"
 #include "common/Text.h"
 #include "common/TextFileEncoding.h"
 #include "engine/PathVariables.h"
@@ -134,8 +135,7 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitNothingRan;
     }
 
-    platform::Machine::setCurrent(
-        platform::Machine::open(platform::SelectMachineFolder(options.machineFolder)));
+    platform::Machine::setCurrent(OpenCommandMachine(options.machineFolder, err));
     // A preview runs for real on a copy, which is the current machine while it lasts.
     std::optional<TPreviewMachine> preview;
     if (options.preview)
@@ -185,7 +185,7 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
             !real, options.anti);
     } catch (const std::exception& error) {
         // The text the error box shows; the run ends there, without "ENDE".
-        err << error.what() << '\n';
+        err << "tralvine-plugin: " << error.what() << '\n';
         return kExitRunError;
     }
     if (outcome == TTestRunOutcome::NothingRan)

@@ -139,10 +139,10 @@ TEST_F(MachineCli, PathPrintsTheHostPathOrTheWindowsError) {
 
     Result missing = run({"machine", "path", m, "C:\\No\\Such\\file.txt"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "The system cannot find the path specified.\n");
+    EXPECT_EQ(missing.err, "tralvine-plugin: The system cannot find the path specified.\n");
     Result unc = run({"machine", "path", m, "\\\\server\\share\\x"});
     EXPECT_EQ(unc.status, 1);
-    EXPECT_EQ(unc.err, "The network path was not found.\n");
+    EXPECT_EQ(unc.err, "tralvine-plugin: The network path was not found.\n");
 }
 
 namespace {

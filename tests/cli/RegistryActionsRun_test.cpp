@@ -127,8 +127,8 @@ TEST_F(RegistryActionsRun, AnErrorThatEndsTheRunGoesToStandardErrorWithoutEnde) 
     const CliResult result =
         run("[1]\nName=Bad\nAction1=regex|import|C:\\Users\\User\\bad.reg\n", {"--real"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err,
-              "Bad file format.  Missing Windows Registry Editor Version 5.00 in first line.\n");
+    EXPECT_EQ(result.err, "tralvine-plugin: Bad file format.  Missing Windows Registry Editor "
+                          "Version 5.00 in first line.\n");
     const Lines lines = result.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "START");

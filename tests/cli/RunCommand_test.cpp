@@ -182,6 +182,18 @@ TEST_F(RunCommandTest, PluginFileIsReadAsTextOrRefusedOnStandardError) {
     }
 }
 
+TEST_F(RunCommandTest, AFolderWithoutAMachineGetsOneAndTheRunSaysSo) {
+    const fs::path fresh = *scratch / "fresh-machine";
+    const std::vector<std::string> args{"run", plugin("[1]\nName=x\n"), "--machine",
+                                        fresh.string()};
+    const cli_testing::CliResult first = cli_testing::RunCli(*scratch, args);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err,
+              "tralvine-plugin: no machine in " + fresh.string() + "; created a new one there\n");
+    EXPECT_TRUE(fs::exists(fresh / "machine.ini"));
+    EXPECT_EQ(cli_testing::RunCli(*scratch, args).err, "");
+}
+
 TEST_F(RunCommandTest, SectionAntiAndRegistryVariables) {
     const std::string file = plugin("[1]\nName=one\n"
                                     "[Two]\nName=two\n"
