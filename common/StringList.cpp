@@ -2,14 +2,31 @@
 #include "common/StringList.h"
 
 #include "common/Exceptions.h"
+#include "common/StringListChanges.h"
 #include "common/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
+
+namespace {
+
+std::atomic<uint64_t> changes{0};
+
+void NoteChange() {
+    changes.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+uint64_t StringListChanges() {
+    return changes.load(std::memory_order_relaxed);
+}
 
 TStringList::TStringList(ObjectDeleter deleter) : deleter_(std::move(deleter)) {}
 
 TStringList::~TStringList() {
+    NoteChange(); // a list made later at the same address is another list
     for (Item& item : items_)
         if (item.owned)
             freeObject(item.object);
@@ -46,6 +63,7 @@ TStringList::TStringList(TStringList&& other) noexcept
       deleter_(std::move(other.deleter_)), sorted_(other.sorted_),
       caseSensitive_(other.caseSensitive_), duplicates_(other.duplicates_),
       updateCount_(other.updateCount_) {
+    NoteChange();
     other.items_.clear();
 }
 
@@ -63,6 +81,7 @@ TStringList& TStringList::operator=(TStringList&& other) noexcept {
     duplicates_ = other.duplicates_;
     OnChange = std::move(other.OnChange);
     updateCount_ = other.updateCount_;
+    NoteChange();
     return *this;
 }
 
@@ -72,6 +91,7 @@ void TStringList::checkIndex(int index) const {
 }
 
 void TStringList::changed() {
+    NoteChange();
     if (updateCount_ == 0 && OnChange)
         OnChange();
 }

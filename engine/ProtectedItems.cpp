@@ -4,8 +4,13 @@
 // match nothing, so a list of plain expressions also gets one combined expression, searched
 // first: when it finds no non-empty match, no single expression has one either, and the text
 // is answered without trying them one by one.
+//
+// Paths are nearly always plain ASCII. For an ASCII text and a list written in ASCII the
+// combined expression is searched in byte mode, which means the same there (every character is
+// one byte) and is the faster scan; other texts or lists use the UTF form.
 #include "engine/ProtectedItems.h"
 
+#include "common/StringListChanges.h"
 #include "common/Text.h"
 #include "engine/ProtectedItemConversion.h"
 
@@ -34,15 +39,19 @@ std::string ErrorText(int code) {
     return reinterpret_cast<const char*>(buffer);
 }
 
-pcre2_code* CompileRaw(std::string_view pattern, int& errorCode, PCRE2_SIZE& errorOffset) {
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                         kCompileOptions, &errorCode, &errorOffset, nullptr);
+// Byte mode for ASCII texts only; NEVER_UTF keeps an expression from switching UTF on itself.
+constexpr uint32_t kByteModeOptions = PCRE2_NEVER_UTF;
+
+pcre2_code* CompileRaw(std::string_view pattern, int& errorCode, PCRE2_SIZE& errorOffset,
+                       uint32_t options = kCompileOptions) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                         &errorCode, &errorOffset, nullptr);
 }
 
-Code Compile(const std::string& pattern, std::string& error) {
+Code Compile(const std::string& pattern, std::string& error, uint32_t options = kCompileOptions) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = CompileRaw(pattern, errorCode, errorOffset);
+    pcre2_code* code = CompileRaw(pattern, errorCode, errorOffset, options);
     if (!code) {
         error = ErrorText(errorCode) + " at offset " + std::to_string(errorOffset) + " in \"" +
                 pattern + "\"";
@@ -70,6 +79,34 @@ bool CanBeCombined(const std::string& pattern) {
     return true;
 }
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The text lower-cased into `out` (reused from call to call, so most texts need no allocation);
+// answers whether the text is ASCII.
+bool LowerInto(const std::string& text, std::string& out) {
+    out.resize(text.size());
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        out[i] = static_cast<char>(static_cast<unsigned>(c - 'A') < 26u ? c + ('a' - 'A') : c);
+    }
+    if (seen < 0x80)
+        return true;
+    out = AnsiLowerCase(text);
+    return false;
+}
+
+bool HasJit(const pcre2_code* code) {
+    std::size_t size = 0;
+    return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 && size > 0;
+}
+
 } // namespace
 
 std::optional<ProtectedPatternError> CheckProtectedPattern(std::string_view pattern) {
@@ -84,7 +121,8 @@ std::optional<ProtectedPatternError> CheckProtectedPattern(std::string_view patt
 
 class TProtectedItems::CompiledList {
 public:
-    explicit CompiledList(const TStringList& list) {
+    explicit CompiledList(const TStringList& list)
+        : checkedList_(&list), checkedAt_(StringListChanges()) {
         for (const TStringList::Item& line : list)
             sources_.push_back(line.text);
         bool allCombinable = true;
@@ -106,22 +144,35 @@ public:
             buildCombined();
     }
 
-    bool sameContent(const TStringList& list) const {
+    // Asked before every test. The list compared last is known to be unchanged while no
+    // string list has changed since; any other list is compared text by text.
+    bool sameContent(const TStringList& list) {
+        const uint64_t changes = StringListChanges();
+        if (&list == checkedList_ && changes == checkedAt_)
+            return true;
         if (static_cast<std::size_t>(list.Count()) != sources_.size())
             return false;
-        for (std::size_t i = 0; i < sources_.size(); ++i) {
-            if (list[static_cast<int>(i)] != sources_[i])
+        auto source = sources_.begin();
+        for (const TStringList::Item& line : list) {
+            if (line.text != *source)
                 return false;
+            ++source;
         }
+        checkedList_ = &list;
+        checkedAt_ = changes;
         return true;
     }
 
-    // True when an expression has a non-empty first match in the text.
-    bool matches(const std::string& lowered) const {
+    // True when an expression has a non-empty first match in the lowered text.
+    bool matches(const std::string& lowered, bool ascii) const {
         const auto subject = reinterpret_cast<PCRE2_SPTR>(lowered.data());
-        if (combined_ && pcre2_match(combined_.get(), subject, lowered.size(), 0, PCRE2_NOTEMPTY,
-                                     matchData_.get(), nullptr) < 0)
+        if (ascii && combinedBytes_) {
+            if (search(combinedBytes_.get(), bytesJit_, subject, lowered.size()) < 0)
+                return false;
+        } else if (combined_ && pcre2_match(combined_.get(), subject, lowered.size(), 0,
+                                            PCRE2_NOTEMPTY, matchData_.get(), nullptr) < 0) {
             return false;
+        }
         for (std::size_t i = 0; i < codes_.size(); ++i) {
             const int rc = pcre2_match(codes_[i].get(), subject, lowered.size(), 0, 0,
                                        matchData_.get(), nullptr);
@@ -148,6 +199,19 @@ private:
         }
         std::string error;
         combined_ = Compile(pattern, error); // not combinable after all: search one by one
+        if (combined_ && IsAscii(pattern)) {
+            combinedBytes_ = Compile(pattern, error, kByteModeOptions);
+            bytesJit_ = combinedBytes_ && HasJit(combinedBytes_.get());
+        }
+    }
+
+    // A non-empty match of the byte-mode expression; straight into the compiled code when the
+    // JIT compiled it (an ASCII text needs none of the checks pcre2_match makes first).
+    int search(const pcre2_code* code, bool jit, PCRE2_SPTR subject, std::size_t length) const {
+        return jit ? pcre2_jit_match(code, subject, length, 0, PCRE2_NOTEMPTY, matchData_.get(),
+                                     nullptr)
+                   : pcre2_match(code, subject, length, 0, PCRE2_NOTEMPTY, matchData_.get(),
+                                 nullptr);
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -156,6 +220,10 @@ private:
     std::size_t firstInvalid_ = kNone;
     std::string invalidMessage_;
     Code combined_;
+    Code combinedBytes_; // the combined expression in byte mode, for ASCII texts
+    bool bytesJit_ = false;
+    const TStringList* checkedList_;
+    uint64_t checkedAt_;
     MatchData matchData_;
 };
 
@@ -180,7 +248,8 @@ const TProtectedItems::CompiledList& TProtectedItems::compiled(const TStringList
 bool TProtectedItems::IsProtected(const std::string& text, const TStringList* list) {
     if (text.empty() || !list || list->Count() == 0)
         return false;
-    if (!compiled(*list).matches(AnsiLowerCase(text)))
+    const bool ascii = LowerInto(text, lowered_);
+    if (!compiled(*list).matches(lowered_, ascii))
         return false;
     if (onIsProtectedItem_)
         onIsProtectedItem_(text);

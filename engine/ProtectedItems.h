@@ -75,4 +75,5 @@ private:
 
     std::function<void(const std::string&)> onIsProtectedItem_;
     std::unique_ptr<CompiledList> compiled_;
+    std::string lowered_; // the tested text, lower-cased (kept to spare an allocation per test)
 };

@@ -1,7 +1,10 @@
 // IsProtected over 100,000 lower-cased paths with 50 converted protected items, against
-// `grep -c -E` given the same expressions joined by "|" over the same paths in a file.
-// Goal: our matching time at most 1x grep's. Prints both times (best of several runs), the
-// match counts and the ratio. The files live in a temporary folder that is removed at the end.
+// `LC_ALL=C grep -c -E` (byte mode, its fast form) given the same expressions joined by "|" over
+// the same paths in a file. Goal: our matching time at most 1x grep's. Prints both times (best
+// of several runs, ours and grep's taken in turns so that a busy moment of the machine weighs
+// on both alike), the match counts and the ratio. The files live in a temporary folder that is
+// removed at the end.
+#include "bench/support/RatioReport.h"
 #include "common/StringList.h"
 #include "engine/ProtectedItems.h"
 
@@ -22,7 +25,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPaths = 100000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 const char* const kVendors[] = {"mozilla",        "google", "microsoft",      "adobe",
                                 "opera software", "vendor", "apple computer", "sun",
@@ -113,18 +116,6 @@ int main() {
     const auto compileStart = Clock::now();
     matcher.IsProtected(paths.front(), expressions);
     const double compileTime = Seconds(Clock::now() - compileStart);
-    double ours = 1e9;
-    long ourCount = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        long count = 0;
-        const auto start = Clock::now();
-        for (const std::string& path : paths)
-            count += matcher.IsProtected(path, expressions) ? 1 : 0;
-        ours = std::min(ours, Seconds(Clock::now() - start));
-        ourCount = count;
-    }
-
-    // grep over the same paths, with the expressions joined by "|".
     TempFolder temp;
     const fs::path pathFile = temp.path / "paths.txt";
     const fs::path patternFile = temp.path / "pattern.txt";
@@ -138,11 +129,21 @@ int main() {
         std::ofstream(patternFile, std::ios::binary) << joined << '\n';
     }
     const std::string command =
-        "grep -c -E -f '" + patternFile.string() + "' '" + pathFile.string() + "'";
+        "LC_ALL=C grep -c -E -f '" + patternFile.string() + "' '" + pathFile.string() + "'";
+
+    double ours = 1e9;
     double grep = 1e9;
+    long ourCount = 0;
     long grepCount = -1;
     for (int run = 0; run < kRuns; ++run) {
+        long count = 0;
         const auto start = Clock::now();
+        for (const std::string& path : paths)
+            count += matcher.IsProtected(path, expressions) ? 1 : 0;
+        ours = std::min(ours, Seconds(Clock::now() - start));
+        ourCount = count;
+
+        const auto grepStart = Clock::now();
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) {
             std::fprintf(stderr, "cannot run grep\n");
@@ -151,7 +152,7 @@ int main() {
         char buffer[64] = {};
         const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
         const int status = pclose(pipe);
-        grep = std::min(grep, Seconds(Clock::now() - start));
+        grep = std::min(grep, Seconds(Clock::now() - grepStart));
         if (!read || (status != 0 && WEXITSTATUS(status) != 1)) {
             std::fprintf(stderr, "grep failed\n");
             return 1;
@@ -161,8 +162,8 @@ int main() {
 
     std::printf("IsProtected: %d paths, %d expressions (compiled once in %.3f ms)\n", kPaths,
                 expressions.Count(), compileTime * 1e3);
-    std::printf("  ours:    %8.2f ms  %ld protected\n", ours * 1e3, ourCount);
-    std::printf("  grep -E: %8.2f ms  %ld matching lines\n", grep * 1e3, grepCount);
-    std::printf("  ratio ours/grep: %.2f (goal: at most 1.00)\n", ours / grep);
-    return 0;
+    std::printf("  %ld protected, grep: %ld matching lines\n", ourCount, grepCount);
+    bench_support::ReportRatio("IsProtected, 100,000 paths x 50 expressions", ours,
+                               "LC_ALL=C grep -c -E", grep, 1.0);
+    return ourCount == grepCount ? 0 : 1;
 }

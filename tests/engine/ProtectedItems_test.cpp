@@ -136,6 +136,11 @@ TEST(IsProtected, ListsOfExpressions) {
         {{"x?", "a"}, "ax", true},
         {{"^c:"}, "C:\\x", true},
         {{"é\\\\"}, "C:\\CAFÉ\\x", true}, // lower-cased beyond ASCII
+        // One character is one code point, whether the text or the list is ASCII or not.
+        {{"a.?b", "zzz"}, "AÄB", true},
+        {{"xä?y", "zzz"}, "xy", true},
+        {{"a.b", "zzz"}, "aéb", true},
+        {{"a..b", "zzz"}, "aéb", false},
     };
     TProtectedItems matcher;
     for (const Case& c : cases) {
@@ -165,6 +170,12 @@ TEST(IsProtected, FollowsAChangedList) {
     list.Put(0, "c:\\\\second");
     EXPECT_FALSE(matcher.IsProtected("c:\\first\\x", list));
     EXPECT_TRUE(matcher.IsProtected("c:\\second\\x", list));
+    list = ListOf({"c:\\\\third", "c:\\\\fourth"}); // another list in the same place
+    EXPECT_FALSE(matcher.IsProtected("c:\\second\\x", list));
+    EXPECT_TRUE(matcher.IsProtected("c:\\fourth\\x", list));
+    const TStringList other = ListOf({"c:\\\\second"});
+    EXPECT_TRUE(matcher.IsProtected("c:\\second\\x", other));
+    EXPECT_FALSE(matcher.IsProtected("c:\\second\\x", list));
 }
 
 TEST(IsProtected, AnInvalidExpressionRaisesWhenReached) {
