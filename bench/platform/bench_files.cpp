@@ -1,5 +1,7 @@
 // Times the file facility against the host's own tools on one tree of 100,000 files:
 // - a recursive find-first/next walk (names and the folder bit) vs GNU `find DIR -type f`;
+// - the same walk reading every detail of each file (size, the three times, attributes) vs
+//   `find DIR -type f -printf '%s %A@ %T@ %C@ %m\n'`, which reads the status of every file too;
 // - resolving 100,000 existing paths written in the wrong letter case vs in their exact case;
 // - resolving in exact case vs a plain lstat of the host path.
 // Usage: bench_files [files]   (default 100000). Each figure is the best of five runs.
@@ -37,8 +39,9 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
     return ::remove(path);
 }
 
-// Depth-first, as the engine's recursive file search walks.
-long WalkFolder(FileSystem& fs, const std::string& folder, bool withAttributes) {
+// Depth-first, as the engine's recursive file search walks. With details, every file's size,
+// times and attributes are read as a listing that shows them does.
+long WalkFolder(FileSystem& fs, const std::string& folder, bool withDetails) {
     long files = 0;
     auto search = fs.findFirst(folder + "\\*");
     if (!search)
@@ -47,12 +50,17 @@ long WalkFolder(FileSystem& fs, const std::string& folder, bool withAttributes) 
         const std::string& name = search->name();
         if (name == "." || name == "..")
             continue;
-        if (withAttributes && search->attributes() == INVALID_FILE_ATTRIBUTES)
-            return -1;
-        if (search->isDirectory())
-            files += WalkFolder(fs, folder + "\\" + name, withAttributes);
-        else
-            ++files;
+        if (search->isDirectory()) {
+            files += WalkFolder(fs, folder + "\\" + name, withDetails);
+            continue;
+        }
+        ++files;
+        if (withDetails) {
+            const uint64_t details = search->size() + search->creationTime() +
+                                     search->lastAccessTime() + search->lastWriteTime();
+            if (search->attributes() == INVALID_FILE_ATTRIBUTES || details == 0)
+                return -1;
+        }
     } while (search->next());
     return files;
 }
@@ -107,8 +115,18 @@ int main(int argc, char** argv) {
     if (walked != fileCount)
         std::printf("walk found %ld files, expected %d\n", walked, fileCount);
     ReportRatio("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
-    const double withAttributes = BestSeconds(Runs, [&] { WalkFolder(fs, "C:", true); });
-    ReportRatio("  the same, reading every attribute", withAttributes, "find -type f", find, 0);
+    long detailed = 0;
+    const double withDetails = BestSeconds(Runs, [&] { detailed = WalkFolder(fs, "C:", true); });
+    const std::string printf =
+        "find '" + drive + "' -type f -printf '%s %A@ %T@ %C@ %m\\n' > /dev/null";
+    const double findPrintf = BestSeconds(Runs, [&] {
+        if (std::system(printf.c_str()) != 0)
+            std::perror("find");
+    });
+    if (detailed != fileCount)
+        std::printf("detailed walk found %ld files, expected %d\n", detailed, fileCount);
+    ReportRatio("the walk reading size, times, attributes", withDetails, "find -printf (stat)",
+                findPrintf, 1.5);
 
     long missing = 0;
     auto resolveAll = [&](const std::vector<std::string>& paths) {

@@ -55,6 +55,8 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
     name_ = name;
     hostEntry_ = (hostFolder_ == "/" ? "" : hostFolder_) + "/" + name;
     stat_.reset();
+    birth_.reset();
+    stored_.reset();
     attributes_.reset();
     leadsOutside_ = false;
     isLink_ = false;
@@ -84,9 +86,41 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
     return true;
 }
 
+namespace {
+
+constexpr unsigned kWantedFacts =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+timespec TimespecOf(const statx_timestamp& t) {
+    return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+}
+
+struct stat StatOf(const struct statx& sx) {
+    struct stat st {};
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_atim = TimespecOf(sx.stx_atime);
+    st.st_mtim = TimespecOf(sx.stx_mtime);
+    return st;
+}
+
+} // namespace
+
 bool FindSearch::loadStat() {
     if (stat_)
         return true;
+    if (listing_ && !isLink_) {
+        // A listed entry that is no link: its facts relative to the open folder, in one call.
+        struct statx sx;
+        if (statx(dirfd(listing_), name_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                  kWantedFacts, &sx) != 0)
+            return false;
+        stat_ = StatOf(sx);
+        if (sx.stx_mask & STATX_BTIME)
+            birth_ = FileTimeFromTimespec(TimespecOf(sx.stx_btime));
+        return true;
+    }
     struct stat st;
     if (stat(hostEntry_.c_str(), &st) != 0)
         return false;
@@ -101,7 +135,7 @@ uint32_t FindSearch::attributes() {
         else if (loadStat())
             attributes_ = isLink_ ? (AttributesOf(hostEntry_, *stat_) & ~FILE_ATTRIBUTE_NORMAL) |
                                         FILE_ATTRIBUTE_REPARSE_POINT
-                                  : AttributesOf(hostEntry_, *stat_);
+                                  : AttributesFromStored(*stat_, storedFacts().attributes);
         else
             return isDirectory_ ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     }
@@ -114,9 +148,25 @@ uint64_t FindSearch::size() {
     return static_cast<uint64_t>(stat_->st_size);
 }
 
+const StoredFileFacts& FindSearch::storedFacts() {
+    if (!stored_)
+        stored_ = listing_ && !isLink_ ? ReadStoredFileFactsAt(dirfd(listing_), name_, hostEntry_)
+                                       : ReadStoredFileFacts(hostEntry_);
+    return *stored_;
+}
+
 FILETIME FindSearch::creationTime() {
+    if (leadsOutside_)
+        return lastWriteTime();
+    if (listing_ && !isLink_) {
+        if (!loadStat())
+            return 0;
+        if (const std::optional<FILETIME>& set = storedFacts().creation)
+            return *set;
+        return birth_ ? *birth_ : lastWriteTime();
+    }
     FileTimes times;
-    return !leadsOutside_ && ReadTimes(hostEntry_, times) ? times.creation : lastWriteTime();
+    return ReadTimes(hostEntry_, times) ? times.creation : lastWriteTime();
 }
 
 FILETIME FindSearch::lastAccessTime() {

@@ -1,8 +1,11 @@
 #pragma once
 // One directory search (FindFirstFile / FindNextFile / FindClose). Names and the directory bit
 // come from the directory listing itself; size, times and the other attributes are read from
-// disk only when asked for, once per entry, so a walk over names costs no stat per file.
+// disk only when asked for, once per entry, so a walk over names costs no stat per file. A listed
+// entry's status is one statx relative to the open folder (size, mode, the three times), and its
+// extended attributes are read only where one is set.
 #include "platform/files/FileConstants.h"
+#include "platform/files/StoredFileFacts.h"
 #include "platform/files/WildcardMask.h"
 #include "platform/files/WindowsPath.h"
 
@@ -47,6 +50,7 @@ private:
     bool openListing();
     bool take(const std::string& name, unsigned char type);
     bool loadStat();
+    const StoredFileFacts& storedFacts();
 
     HostPathResolver& resolver_;
     WindowsPath folder_;
@@ -61,6 +65,8 @@ private:
     std::string hostEntry_;     // where the entry's details are read
     bool leadsOutside_ = false; // a link out of the drives: its details are the link's own
     std::optional<struct stat> stat_;
+    std::optional<FILETIME> birth_; // the birth time, when the statx of the entry gave one
+    std::optional<StoredFileFacts> stored_;
     std::optional<uint32_t> attributes_;
 };
 

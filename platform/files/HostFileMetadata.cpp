@@ -3,12 +3,17 @@
 #include "common/FileTime.h"
 #include "platform/errors/WinError.h"
 #include "platform/files/FileTimesFromStatx.h"
+#include "platform/files/StoredFileFacts.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -86,7 +91,13 @@ bool IsReadOnlyFile(const struct stat& st) {
 uint32_t AttributesOf(const std::string& hostPath, const struct stat& st) {
     if (S_ISLNK(st.st_mode))
         return FILE_ATTRIBUTE_REPARSE_POINT;
-    uint32_t attributes = StoredAttributes(hostPath);
+    return AttributesFromStored(st, StoredAttributes(hostPath));
+}
+
+uint32_t AttributesFromStored(const struct stat& st, uint32_t stored) {
+    if (S_ISLNK(st.st_mode))
+        return FILE_ATTRIBUTE_REPARSE_POINT;
+    uint32_t attributes = stored;
     if (S_ISDIR(st.st_mode)) {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     } else {
@@ -142,6 +153,62 @@ FileTimes TimesFromStatx(const std::string& hostPath, const struct statx& facts)
         times.creation =
             (facts.stx_mask & STATX_BTIME) ? fromStatx(facts.stx_btime) : times.lastWrite;
     return times;
+}
+
+namespace {
+
+// listxattrat (Linux 6.13): listing the names relative to an open folder spares the walk along
+// the path. Older kernels answer ENOSYS once, and the path is listed from then on.
+#if defined(SYS_listxattrat)
+constexpr long kListXattrAt = SYS_listxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__)
+constexpr long kListXattrAt = 465;
+#else
+constexpr long kListXattrAt = -1;
+#endif
+std::atomic<bool> listXattrAtMissing{kListXattrAt < 0};
+
+// The facts from a listing of names of `length` bytes (or -1 with errno set).
+StoredFileFacts FactsFromListing(const char* names, ssize_t length, const std::string& hostPath) {
+    StoredFileFacts facts;
+    if (length == 0 || (length < 0 && errno != ERANGE))
+        return facts; // nothing stored, no extended attributes, or gone
+    bool dos = true;
+    bool creation = true;
+    if (length > 0) { // else more names than the buffer holds: read both
+        dos = creation = false;
+        for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
+            dos = dos || std::strcmp(name, DosAttributeName) == 0;
+            creation = creation || std::strcmp(name, CreationTimeName) == 0;
+        }
+    }
+    if (dos)
+        facts.attributes = StoredAttributes(hostPath);
+    if (creation)
+        facts.creation = StoredCreationTime(hostPath);
+    return facts;
+}
+
+constexpr std::size_t kNamesBuffer = 512;
+
+} // namespace
+
+StoredFileFacts ReadStoredFileFacts(const std::string& hostPath) {
+    char names[kNamesBuffer];
+    return FactsFromListing(names, listxattr(hostPath.c_str(), names, sizeof names), hostPath);
+}
+
+StoredFileFacts ReadStoredFileFactsAt(int folderFd, const std::string& name,
+                                      const std::string& hostPath) {
+    if (!listXattrAtMissing.load(std::memory_order_relaxed)) {
+        char names[kNamesBuffer];
+        const auto length = static_cast<ssize_t>(syscall(kListXattrAt, folderFd, name.c_str(),
+                                                         AT_SYMLINK_NOFOLLOW, names, sizeof names));
+        if (length >= 0 || errno != ENOSYS)
+            return FactsFromListing(names, length, hostPath);
+        listXattrAtMissing = true;
+    }
+    return ReadStoredFileFacts(hostPath);
 }
 
 bool ReadTimes(const std::string& hostPath, FileTimes& times) {

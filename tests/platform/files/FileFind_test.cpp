@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -74,8 +75,14 @@ TEST_F(FileFind, FailuresAnswerTheirCodes) {
 
 TEST_F(FileFind, EntriesCarryTypeAttributesSizeAndTimes) {
     ASSERT_TRUE(fs_->setFileAttributes("C:\\Data\\readme", FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(
-        fs_->setFileTimes("C:\\Data\\readme", std::nullopt, std::nullopt, 130000000000000000ULL));
+    ASSERT_TRUE(fs_->setFileTimes("C:\\Data\\readme", 120000000000000000ULL, std::nullopt,
+                                  130000000000000000ULL));
+    // More extended attribute names than one listing buffer holds: the stored ones still count.
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "user.filler" + std::to_string(i) + std::string(100, 'x');
+        ASSERT_EQ(setxattr(hostC("Data/a.txt").c_str(), name.c_str(), "1", 1, 0), 0);
+    }
+    ASSERT_TRUE(fs_->setFileAttributes("C:\\Data\\a.txt", FILE_ATTRIBUTE_SYSTEM));
     ASSERT_EQ(symlink("Sub", hostC("Data/SubLink").c_str()), 0);
     ASSERT_EQ(symlink(canary_.c_str(), hostC("Data/out").c_str()), 0);
     int seen = 0;
@@ -88,6 +95,12 @@ TEST_F(FileFind, EntriesCarryTypeAttributesSizeAndTimes) {
             EXPECT_EQ(search->attributes(), FILE_ATTRIBUTE_HIDDEN);
             EXPECT_EQ(search->size(), 5u);
             EXPECT_EQ(search->lastWriteTime(), 130000000000000000ULL);
+            EXPECT_EQ(search->creationTime(), 120000000000000000ULL);
+            ++seen;
+        } else if (name == "a.txt") {
+            EXPECT_EQ(search->attributes(), FILE_ATTRIBUTE_SYSTEM);
+            EXPECT_NE(search->creationTime(), 0u); // the birth time, or the last write
+            EXPECT_NE(search->lastAccessTime(), 0u);
             ++seen;
         } else if (name == "Sub" || name == "SubLink" || name == "..") {
             EXPECT_TRUE(search->isDirectory()) << name;
@@ -101,5 +114,5 @@ TEST_F(FileFind, EntriesCarryTypeAttributesSizeAndTimes) {
             ++seen;
         }
     } while (search->next());
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 6);
 }
