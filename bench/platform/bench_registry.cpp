@@ -2,7 +2,9 @@
 // reads each back by name, then does the same with plain SQLite: prepared inserts in one
 // transaction into a table with the (key, name) index a lookup needs, and prepared selects.
 // Both databases use the store's settings (WAL, synchronous=NORMAL) in a fresh temporary
-// folder. Prints the best of several runs of each and their ratio. Goal: at most 2x.
+// folder. Prints the best of several runs of each (taken in turns, so that a busy moment of the
+// machine weighs on both alike) and their ratio. Goal: at most 1.2x.
+#include "bench/support/RatioReport.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/Registry.h"
 
@@ -20,7 +22,7 @@ namespace {
 
 constexpr int kKeys = 100;
 constexpr int kValuesPerKey = 1000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Row {
     std::string key; // subkey path below HKCU
@@ -143,30 +145,35 @@ std::string makeTempFolder() {
     return pattern;
 }
 
-Times best(const std::function<Times(const std::string&)>& run) {
-    Times bestTimes{1e9, 1e9};
-    for (int i = 0; i < kRuns; ++i) {
-        const std::string folder = makeTempFolder();
-        const Times times = run(folder);
-        std::filesystem::remove_all(folder);
-        if (times.total() < bestTimes.total())
-            bestTimes = times;
-    }
-    return bestTimes;
+Times runInFreshFolder(const std::function<Times(const std::string&)>& run) {
+    const std::string folder = makeTempFolder();
+    const Times times = run(folder);
+    std::filesystem::remove_all(folder);
+    return times;
 }
 
 } // namespace
 
 int main() {
     const std::vector<Row> rows = makeRows();
-    const Times ours = best([&](const std::string& folder) { return runRegistry(folder, rows); });
-    const Times plain =
-        best([&](const std::string& folder) { return runPlainSqlite(folder, rows); });
+    Times ours{1e9, 1e9};
+    Times plain{1e9, 1e9};
+    for (int i = 0; i < kRuns; ++i) {
+        const Times o =
+            runInFreshFolder([&](const std::string& folder) { return runRegistry(folder, rows); });
+        const Times p = runInFreshFolder(
+            [&](const std::string& folder) { return runPlainSqlite(folder, rows); });
+        if (o.total() < ours.total())
+            ours = o;
+        if (p.total() < plain.total())
+            plain = p;
+    }
     std::printf("%d values, best of %d runs\n", kKeys * kValuesPerKey, kRuns);
     std::printf("registry store: write %.3f s  read %.3f s  total %.3f s\n", ours.write, ours.read,
                 ours.total());
     std::printf("plain SQLite:   write %.3f s  read %.3f s  total %.3f s\n", plain.write,
                 plain.read, plain.total());
-    std::printf("ratio: %.2fx (goal at most 2x)\n", ours.total() / plain.total());
+    bench_support::ReportRatio("registry batch of 100,000 values, read back", ours.total(),
+                               "plain SQLite", plain.total(), 1.2);
     return 0;
 }

@@ -3,7 +3,7 @@
 // of several runs, file in the page cache), their ratio, and each loader's peak memory relative
 // to the file size (measured in a forked child). Goals: at most 1.5x inih's time, under 3x the
 // file size.
-#include "pluginfile/ENCBIGINI.h"
+#include "bench/support/PluginFileText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,39 +21,7 @@
 namespace {
 
 constexpr int kSections = 2000;
-constexpr int kKeys = 50;
-// inih's stock build reads lines of at most 200 bytes; the generated lines stay below that.
-constexpr std::size_t kLineLength = 196;
-
-std::string generate() {
-    std::string out;
-    out.reserve(std::size_t(kSections) * kKeys * (kLineLength + 2) + kSections * 32);
-    for (int s = 1; s <= kSections; ++s) {
-        out += "[" + std::to_string(s) + "]\r\n";
-        for (int k = 1; k <= kKeys; ++k) {
-            std::string line;
-            switch (k % 5) {
-            case 0:
-                line = "Action" + std::to_string(k) + "=file|%LOCALAPPDATA%\\Vendor\\Cache|*.tmp";
-                break;
-            case 1:
-                line = "Name" + std::to_string(k) + " = \"Plug-In " + std::to_string(s) + "\"";
-                break;
-            case 2:
-                line = "Indicator" + std::to_string(k) + "=reg|HKCU\\Software\\Vendor|Path";
-                break;
-            case 3:
-                line = "Protected" + std::to_string(k) + "=%WINDIR%\\System32\\*";
-                break;
-            default:
-                line = "Help" + std::to_string(k) + "=Removes temporary files  ";
-            }
-            line.resize(kLineLength, 'x');
-            out += line + "\r\n";
-        }
-    }
-    return out;
-}
+constexpr int kKeys = bench_support::kPluginKeysPerSection;
 
 double seconds(const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();
@@ -62,14 +30,7 @@ double seconds(const std::function<void()>& run) {
 }
 
 void loadOurs(const std::string& path) {
-    TEncBigIniFile ini;
-    ini.SetFlagDropCommentLines(true);
-    ini.SetFlagFilterOutInvalid(true);
-    ini.SetFlagDropWhiteSpace(true);
-    ini.SetFlagDropApostrophes(true);
-    ini.SetFlagTrimRight(true);
-    ini.SetFileName(path);
-    if (ini.SectionNames().Count() != kSections)
+    if (bench_support::LoadPluginAsTheEngineDoes(path) != kSections)
         std::abort();
 }
 
@@ -112,7 +73,7 @@ int main() {
         return 1;
     const std::string path = folder + "/plugins.ini";
     {
-        const std::string content = generate();
+        const std::string content = bench_support::GeneratePluginText(kSections);
         std::ofstream(path, std::ios::binary)
             .write(content.data(), std::streamsize(content.size()));
     }

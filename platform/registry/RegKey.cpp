@@ -66,10 +66,13 @@ std::size_t Walk(RegistryStore& store, const std::vector<std::string_view>& name
     return found;
 }
 
-void TouchKey(RegistryStore& store, int64_t id) {
+// Stores now as the key's last write time; answers the time.
+int64_t TouchKey(RegistryStore& store, int64_t id) {
+    const int64_t now = CurrentFileTime();
     StatementUse touch(store.touchKey);
-    touch->bind(1, id).bind(2, CurrentFileTime());
+    touch->bind(1, id).bind(2, now);
     touch->run();
+    return now;
 }
 
 std::string JoinPath(std::string path, const std::vector<std::string_view>& names) {
@@ -298,6 +301,7 @@ uint32_t RegKey::queryInfo(RegKeyInfo& info) const {
         return rc;
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
+        store.settleTouch();
         RegKeyInfo result;
         {
             StatementUse query(store.keyInfo);
@@ -410,10 +414,8 @@ uint32_t RegKey::queryValue(std::string_view name, RegValue& value) const {
         const std::string folded = FoldedName(name);
         StatementUse query(store.queryValue);
         query->bind(1, id_).bindBlob(2, folded);
-        if (!query->step())
-            return ERROR_KEY_DELETED;
-        if (query->columnIsNull(0))
-            return ERROR_FILE_NOT_FOUND;
+        if (!query->step()) // values go with their key: only a missing value asks for the key
+            return KeyExists(store, id_) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         value.type = static_cast<uint32_t>(query->columnInt(0));
         value.data.assign(query->columnBlob(1));
         value.name.assign(query->columnText(2));
@@ -445,14 +447,24 @@ uint32_t RegKey::setValue(std::string_view name, uint32_t type, std::string_view
         return rc;
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
-        WriteScope scope(store);
-        TouchKey(store, id_);
-        if (sqlite3_changes(store.db()) == 0)
-            return ERROR_KEY_DELETED;
+        // The key was found by this batch's touch and cannot have gone since: every other
+        // operation stores the pending touch first and ends it.
+        const bool continuesTouch =
+            store.batchDepth > 0 && store.pendingTouch && store.pendingTouch->key == id_;
+        WriteScope scope(store, false, continuesTouch);
+        if (!continuesTouch) {
+            const int64_t touched = TouchKey(store, id_);
+            if (sqlite3_changes(store.db()) == 0)
+                return ERROR_KEY_DELETED;
+            if (store.batchDepth > 0)
+                store.pendingTouch = RegistryStore::PendingTouch{id_, touched, true};
+        }
         const std::string folded = FoldedName(name);
         StatementUse upsert(store.upsertValue);
         upsert->bind(1, id_).bindText(2, name).bindBlob(3, folded).bind(4, type).bindBlob(5, data);
         upsert->run();
+        if (continuesTouch)
+            store.pendingTouch = RegistryStore::PendingTouch{id_, CurrentFileTime(), false};
         scope.commit();
         return ERROR_SUCCESS;
     });

@@ -80,10 +80,12 @@ uint32_t Registry::deleteTree(uint32_t rootKey, std::string_view subKey) {
 Registry::Batch::Batch(Registry& registry)
     : store_(*registry.store_), outermost_(store_.batchDepth == 0) {
     try {
-        if (outermost_)
+        if (outermost_) {
             registry_detail::StatementUse(store_.beginWrite)->run();
-        else
+        } else {
+            store_.settleTouch();
             registry_detail::Execute(store_.db(), "SAVEPOINT registry_batch");
+        }
     } catch (const SqliteFailure& failure) {
         throw ERegistryStoreError("Cannot begin a registry batch: " + failure.message,
                                   WinErrorFromSqlite(failure.code));
@@ -100,6 +102,7 @@ uint32_t Registry::Batch::commit() {
     if (sqlite3_get_autocommit(store_.db()))
         return ERROR_REGISTRY_IO_FAILED;
     try {
+        store_.settleTouch();
         if (outermost_)
             registry_detail::StatementUse(store_.commit)->run();
         else
@@ -115,6 +118,7 @@ Registry::Batch::~Batch() {
     --store_.batchDepth;
     if (done_)
         return;
+    store_.pendingTouch.reset(); // rolled back with the batch
     store_.noteLocalWrite();
     if (sqlite3_get_autocommit(store_.db()))
         return;

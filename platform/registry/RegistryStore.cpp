@@ -92,8 +92,7 @@ RegistryStore::RegistryStore(const std::string& path, const std::string& userSid
       upsertValue(db(), "INSERT INTO key_values(key, name, name_folded, type, data) "
                         "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key, name_folded) "
                         "DO UPDATE SET type=excluded.type, data=excluded.data"),
-      queryValue(db(), "SELECT v.type, v.data, v.name FROM keys k LEFT JOIN key_values v "
-                       "ON v.key=k.id AND v.name_folded=?2 WHERE k.id=?1"),
+      queryValue(db(), "SELECT type, data, name FROM key_values WHERE key=?1 AND name_folded=?2"),
       deleteValue(db(), "DELETE FROM key_values WHERE key=?1 AND name_folded=?2"),
       listSubKeys(db(), "SELECT name FROM keys WHERE parent=?1 ORDER BY name_folded"),
       listValues(db(), "SELECT rowid, name, type, length(data) FROM key_values WHERE key=?1 "
@@ -175,12 +174,25 @@ std::pair<int64_t, uint64_t> RegistryStore::version() {
     return {query->columnInt(0), localWrites_};
 }
 
-WriteScope::WriteScope(RegistryStore& store, bool atomicInBatch) : store_(store) {
+void RegistryStore::settleTouch() {
+    if (!pendingTouch)
+        return;
+    const PendingTouch pending = *pendingTouch;
+    pendingTouch.reset();
+    if (pending.stored || sqlite3_get_autocommit(db()))
+        return; // stored already, or the transaction it belonged to is gone
+    StatementUse(touchKey)->bind(1, pending.key).bind(2, pending.time).run();
+}
+
+WriteScope::WriteScope(RegistryStore& store, bool atomicInBatch, bool continuesTouch)
+    : store_(store) {
     if (store.batchDepth > 0) {
         // A failure that made SQLite roll the batch back must not let later operations of
         // the batch commit one by one.
         if (sqlite3_get_autocommit(store.db()))
             throw SqliteFailure{SQLITE_ABORT, "the batch's transaction was rolled back"};
+        if (!continuesTouch)
+            store.settleTouch();
         if (atomicInBatch) {
             StatementUse(store.savepoint)->run();
             kind_ = Kind::Savepoint;
@@ -207,6 +219,7 @@ WriteScope::~WriteScope() {
         if (kind_ == Kind::Transaction) {
             StatementUse(store_.rollback)->run();
         } else {
+            store_.pendingTouch.reset(); // begun after the savepoint: rolled back with it
             StatementUse(store_.rollbackToSavepoint)->run();
             StatementUse(store_.release)->run();
         }

@@ -10,6 +10,7 @@
 #include "platform/registry/SqliteStatement.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,6 +60,18 @@ public:
 
     int batchDepth = 0; // open Registry::Batch objects on this connection
 
+    // Inside a batch, values written one after another to one key store the key's last write
+    // time once: the first write stores it, the later ones only move it here, and it is stored
+    // before any other operation, a read of key facts, a savepoint or the commit.
+    struct PendingTouch {
+        int64_t key = 0;
+        int64_t time = 0;
+        bool stored = true; // `time` is what the key row holds
+    };
+    std::optional<PendingTouch> pendingTouch;
+    // Stores a pending time (within the open transaction; dropped when there is none).
+    void settleTouch();
+
     Statement findChild;           // ?1 parent, ?2 folded name -> id
     Statement insertKey;           // ?1 parent, ?2 name, ?3 folded, ?4 time
     Statement touchKey;            // ?1 id, ?2 time; no change when the key is gone
@@ -66,8 +79,7 @@ public:
     Statement hasSubKeys;          // ?1 id -> a row when it has one
     Statement deleteKeyRow;        // ?1 id
     Statement upsertValue;         // ?1 key, ?2 name, ?3 folded, ?4 type, ?5 data
-    Statement queryValue;          // ?1 key, ?2 folded -> type, data, name; no row: key gone;
-                                   // type NULL: no such value
+    Statement queryValue;          // ?1 key, ?2 folded -> type, data, name
     Statement deleteValue;         // ?1 key, ?2 folded
     Statement listSubKeys;         // ?1 key -> names in Windows order
     Statement listValues;          // ?1 key -> rowid, name, type, size in creation order
@@ -95,7 +107,9 @@ private:
 // statements that fails leaves nothing half done. Reads need no scope: each is one statement.
 class WriteScope {
 public:
-    explicit WriteScope(RegistryStore& store, bool atomicInBatch = false);
+    // `continuesTouch`: the operation writes to the key of the pending touch, which it keeps.
+    explicit WriteScope(RegistryStore& store, bool atomicInBatch = false,
+                        bool continuesTouch = false);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;

@@ -1,11 +1,14 @@
 // Keys and values through the handle: byte-exact round trips, enumeration orders, the views
 // and the Windows error codes.
+#include "common/FileTime.h"
 #include "platform/errors/WinError.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/Registry.h"
 #include "support/TempRegistry.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace platform;
 using namespace std::string_literals;
@@ -292,6 +295,58 @@ TEST_F(RegKeyTest, QueryInfoCountsAndMeasures) {
     EXPECT_EQ(info.maxValueNameLen, 4u);
     EXPECT_EQ(info.maxValueLen, 100u);
     EXPECT_GT(info.lastWriteTime, 116444736000000000LL); // after 1970
+}
+
+// The FILETIME of now, and a pause that lets the clock move past it.
+int64_t FileTimeNow() {
+    using namespace std::chrono;
+    return kUnixEpochAsFileTime +
+           duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10;
+}
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(RegKeyTest, ValueWritesInABatchKeepEachKeysLastWriteTime) {
+    RegKey first = create(HKEY_CURRENT_USER, "Software\\Times\\First");
+    RegKey second = create(HKEY_CURRENT_USER, "Software\\Times\\Second");
+    auto lastWrite = [](const RegKey& key) {
+        RegKeyInfo info;
+        EXPECT_EQ(key.queryInfo(info), ERROR_SUCCESS);
+        return info.lastWriteTime;
+    };
+    int64_t beforeLastFirst = 0, beforeSecond = 0, beforeInner = 0;
+    {
+        Registry::Batch batch(*registry);
+        ASSERT_EQ(first.setValue("a", REG_DWORD, MakeDwordData(1)), ERROR_SUCCESS);
+        Pause();
+        beforeLastFirst = FileTimeNow();
+        ASSERT_EQ(first.setValue("b", REG_DWORD, MakeDwordData(2)), ERROR_SUCCESS);
+        EXPECT_GE(lastWrite(first), beforeLastFirst); // seen inside the batch too
+        Pause();
+        beforeSecond = FileTimeNow();
+        ASSERT_EQ(second.setValue("a", REG_DWORD, MakeDwordData(1)), ERROR_SUCCESS);
+        Pause();
+        beforeInner = FileTimeNow();
+        {
+            Registry::Batch inner(*registry); // undone: the times stay the batch's
+            ASSERT_EQ(second.setValue("b", REG_DWORD, MakeDwordData(2)), ERROR_SUCCESS);
+            ASSERT_EQ(second.setValue("c", REG_DWORD, MakeDwordData(3)), ERROR_SUCCESS);
+        }
+        ASSERT_EQ(batch.commit(), ERROR_SUCCESS);
+    }
+    std::unique_ptr<Registry> reopened = temp.open(true);
+    RegKey firstAgain, secondAgain;
+    ASSERT_EQ(reopened->openKey(HKEY_CURRENT_USER, "Software\\Times\\First", KEY_READ, firstAgain),
+              ERROR_SUCCESS);
+    ASSERT_EQ(
+        reopened->openKey(HKEY_CURRENT_USER, "Software\\Times\\Second", KEY_READ, secondAgain),
+        ERROR_SUCCESS);
+    EXPECT_GE(lastWrite(firstAgain), beforeLastFirst);
+    EXPECT_LT(lastWrite(firstAgain), beforeSecond);
+    EXPECT_GE(lastWrite(secondAgain), beforeSecond);
+    EXPECT_LT(lastWrite(secondAgain), beforeInner);
+    EXPECT_EQ(valueNames(secondAgain), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(RegKeyTest, FixedKeysCannotBeDeleted) {
