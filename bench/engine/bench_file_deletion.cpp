@@ -1,9 +1,10 @@
 // Secure deletion against the system's tools, on a fresh machine in a temporary folder:
 //   1. overwrite-and-delete of 50 files of 20 MB through fnTralvine vs `shred -n1 -u` (goal 1.1x)
 //   2. file|delete|...|++ of 20,000 small files in 2,000 folders, run for real, vs `shred -n1 -u`
-//      on the same files (goal 1.5x), and vs `rm -rf` of the tree (the floor; ratio reported)
+//      on the same files (goal 1.5x), and vs `rm -rf` of the tree, the floor (goal 3x: every
+//      byte is still overwritten and on disk before its name goes)
 //   3. a simulated file|delete|...|++ (enumeration, 20 protected items, size accounting) over
-//      100,000 files vs `find DIR -type f -printf '%s\n'` (goal 2x)
+//      100,000 files vs `find DIR -type f -printf '%s\n'` (goal 1.1x)
 // TRALVINE_BENCH_SCALE (e.g. 0.1) shrinks every count for a quick run. Prints one table.
 #include "common/Utf16.h"
 #include "engine/UMagicCleaner.h"
@@ -73,14 +74,16 @@ void MakeTree(const fs::path& root, int folders, int perFolder, std::size_t size
     }
 }
 
-void Row(const char* what, double ours, const char* tool, double theirs, const char* goal) {
-    std::printf("%-44s %9.3f s   %-22s %9.3f s   %6.2fx   %s\n", what, ours, tool, theirs,
-                ours / theirs, goal);
+void Row(const char* what, double ours, const char* tool, double theirs, double goal) {
+    const double ratio = ours / theirs;
+    std::printf("%-44s %9.3f s   %-22s %9.3f s   %6.2fx   <= %.1fx %s\n", what, ours, tool, theirs,
+                ratio, goal, ratio <= goal ? "ok" : "MISSED");
 }
 
 } // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
     char pattern[] = "/tmp/tralvine-bench-deletion-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
@@ -116,7 +119,7 @@ int main() {
         make();
         const double shred = Seconds([&] { Shell("shred -n1 -u " + Quoted(big) + "/big*.bin"); });
         Row((std::to_string(count) + " files of 20 MB, overwrite and delete").c_str(), ours,
-            "shred -n1 -u", shred, "<= 1.1x");
+            "shred -n1 -u", shred, 1.1);
     }
 
     // 2. Many small files through the file executor, for real.
@@ -136,8 +139,8 @@ int main() {
         MakeTree(small, folders, 10, 2048, random);
         const double rm = Seconds([&] { Shell("rm -rf " + Quoted(small)); });
         const std::string what = "file|delete ++, " + std::to_string(folders * 10) + " files";
-        Row(what.c_str(), ours, "shred -n1 -u", shred, "<= 1.5x");
-        Row(what.c_str(), ours, "rm -rf (floor)", rm, "reported");
+        Row(what.c_str(), ours, "shred -n1 -u", shred, 1.5);
+        Row(what.c_str(), ours, "rm -rf (floor)", rm, 3.0);
     }
 
     // 3. A simulated delete over many files.
@@ -164,7 +167,7 @@ int main() {
             theirs = std::min(theirs, Seconds([&] { Shell(find); }));
         }
         const std::string what = "simulated delete, " + std::to_string(folders * 10) + " files";
-        Row(what.c_str(), ours, "find -printf '%s'", theirs, "<= 2x");
+        Row(what.c_str(), ours, "find -printf '%s'", theirs, 1.1);
     }
 
     platform::Machine::setCurrent(nullptr);
