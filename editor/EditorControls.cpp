@@ -171,6 +171,7 @@ void TfmPluginEditor::BuildControls() {
     connect(mmoSignatur, &QsciScintilla::modificationChanged, this, &QWidget::setWindowModified);
     connect(Button5, &QPushButton::clicked, this, &TfmPluginEditor::Button5Click);
     connect(btnReplace, &QPushButton::clicked, this, &TfmPluginEditor::btnReplaceClick);
+    connect(btnWinapp2Import, &QPushButton::clicked, this, &TfmPluginEditor::ImportWinapp2Entry);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfmPluginEditor::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TfmPluginEditor::SpeedButton2Click);
     connect(btnClearLog, &QPushButton::clicked, this, &TfmPluginEditor::btnClearLogClick);
@@ -194,7 +195,11 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
                    QStringLiteral("Unter einem anderen Namen speichern"));
     Button5 = MakeButton(bar, QStringLiteral("Button5"), QStringLiteral("Suchen"));
     btnReplace = MakeButton(bar, QStringLiteral("btnReplace"), QStringLiteral("Suchen/Ersetzen"));
-    for (QPushButton* button : {Button2, btnSpeichern, btnSpeichernUnter, Button5, btnReplace}) {
+    btnWinapp2Import = MakeButton(
+        bar, QStringLiteral("btnWinapp2Import"), QStringLiteral("Winapp2-Eintrag importieren..."),
+        QStringLiteral("Einen Eintrag einer Winapp2.ini als Plug-In übernehmen"));
+    for (QPushButton* button :
+         {Button2, btnSpeichern, btnSpeichernUnter, Button5, btnReplace, btnWinapp2Import}) {
         button->setMinimumHeight(40);
         row->addWidget(button);
     }

@@ -47,6 +47,8 @@ void TfmPluginEditor::BuildShortcuts() {
                 &TfmPluginEditor::Button5Click);
     AddShortcut(QStringLiteral("acErsetzen"), QKeySequence(Qt::CTRL | Qt::Key_H), btnReplace,
                 &TfmPluginEditor::btnReplaceClick);
+    AddShortcut(QStringLiteral("acWinapp2Import"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                btnWinapp2Import, &TfmPluginEditor::ImportWinapp2Entry);
     AddShortcut(QStringLiteral("acWeitersuchen"), QKeySequence(Qt::Key_F3), nullptr,
                 &TfmPluginEditor::FindNextMatch);
     AddShortcut(QStringLiteral("acAusfuehren"), QKeySequence(Qt::Key_F5), SpeedButton1,

@@ -1,5 +1,6 @@
 #include "editor/EditorDialogs.h"
 
+#include "editor/FilteredEntryDialog.h"
 #include "editor/HelpWindow.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,10 @@ TEditorDialogs TEditorDialogs::standard() {
         return box.clickedButton() == yes;
     };
     dialogs.ask = AskQuestion;
+    dialogs.chooseListEntry = [](QWidget* parent, const QString& title,
+                                 const QStringList& entries) {
+        return ChooseFilteredEntry(parent, title, entries);
+    };
     dialogs.showHelp = [](QWidget*, int contextId) { ShowHelpContext(contextId); };
     return dialogs;
 }

@@ -4,6 +4,7 @@
 // user. Each member has a working default (TEditorDialogs::standard()).
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -49,6 +50,11 @@ struct TEditorDialogs {
     std::function<bool(QWidget* parent, const QString& text)> question;
     // The button chosen; the escape button (Abbrechen, Nein) when the box is closed.
     std::function<QMessageBox::StandardButton(QWidget* parent, const TQuestion& question)> ask;
+    // One entry of a list, chosen from the list filtered as the user types (the import of a
+    // Winapp2.ini entry); its index, or nothing when the user cancelled.
+    std::function<std::optional<int>(QWidget* parent, const QString& title,
+                                     const QStringList& entries)>
+        chooseListEntry;
     // Opens the help page of a context number.
     std::function<void(QWidget* parent, int contextId)> showHelp;
 

@@ -83,6 +83,7 @@ public:
     void btnTemplateClick();         // "Plug-In-Vorlage erzeugen"
     void acMalwareTemplateExecute(); // Ctrl+M
     void FindNextMatch();            // F3: the next match of the last search
+    void ImportWinapp2Entry();       // Ctrl+I: "Winapp2-Eintrag importieren..."
     // Dropped files: the memo's single file and the drop target's list (first one used).
     void mmoSignaturFileDrop(const QString& fileName);
     void JamDropFiles1Drop(const QStringList& files);
@@ -112,6 +113,7 @@ public:
     QPushButton* btnSpeichernUnter = nullptr;
     QPushButton* Button5 = nullptr;
     QPushButton* btnReplace = nullptr;
+    QPushButton* btnWinapp2Import = nullptr;
     QPushButton* SpeedButton1 = nullptr;
     QCheckBox* cbSimulieren = nullptr;
     QCheckBox* cbVorschau = nullptr; // exact preview: a real run on a throwaway copy

@@ -54,6 +54,11 @@ TEditorDialogs ScriptedDialogs(DialogScript& script) {
         return question.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
                                                               : QMessageBox::No;
     };
+    dialogs.chooseListEntry = [&script](QWidget*, const QString&, const QStringList& entries) {
+        script.listEntries = entries;
+        const qsizetype at = script.listEntry ? entries.indexOf(*script.listEntry) : -1;
+        return at < 0 ? std::nullopt : std::optional<int>(static_cast<int>(at));
+    };
     dialogs.showHelp = [&script](QWidget*, int context) { script.helpContexts.append(context); };
     return dialogs;
 }

@@ -39,6 +39,10 @@ struct DialogScript {
     // Answers to the window's questions with several buttons (ask), in order; with none left
     // such a question is closed (it answers Abbrechen, or Nein).
     QList<QMessageBox::StandardButton> answers;
+    // The entry a list choice takes (by its text; nothing or a text not listed: cancelled), and
+    // the entries the last list choice offered.
+    std::optional<QString> listEntry;
+    QStringList listEntries;
 };
 
 TEditorDialogs ScriptedDialogs(DialogScript& script);
