@@ -3,6 +3,7 @@
 #include "editor/FileAssociation.h"
 #include "editor/PluginMemo.h"
 #include "editor/PluginTemplates.h"
+#include "editor/ProgramIcon.h"
 #include "editor/SearchDialogs.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
@@ -45,6 +46,7 @@ TfmPluginEditor::~TfmPluginEditor() = default;
 void TfmPluginEditor::FormCreate(const QStringList& arguments) {
     InitCatalogMap(FIDMap);
     FApplicationPath = QCoreApplication::applicationDirPath().toStdString() + "/";
+    setWindowIcon(ProgramIcon(QString::fromStdString(FApplicationPath)));
     InitEditorLists();
     ConfigureMemo();
     BuildLiveLint();

@@ -3,6 +3,7 @@
 // count and tab order, the log's red errors and run bands, the growing line-number margin.
 #include "editor/AppStyleRegistry.h"
 #include "editor/PluginMemo.h"
+#include "editor/ProgramIcon.h"
 #include "editor/QtTranslations.h"
 #include "editor/SearchDialogs.h"
 #include "engine/UMagicCleaner.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <cmath>
@@ -201,6 +203,19 @@ TEST(EditorDialogContrast, CaptionsAreReadableUnderEveryShippedStyle) {
             dialog->hide();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgramIconTest, ShippedPictureDrawsAndAMissingOneGivesNoIcon) {
+    EnsureApplication();
+    const QIcon shipped = ProgramIcon(QStringLiteral(TRALVINE_SOURCE_DIR "/data/desktop/"));
+    ASSERT_FALSE(shipped.isNull()) << "Qt's SVG icon engine is missing or the picture is broken";
+    EXPECT_EQ(shipped.pixmap(48, 48).size(), QSize(48, 48));
+    QTemporaryDir empty;
+    EXPECT_TRUE(ProgramIcon(empty.path() + QLatin1Char('/')).isNull());
 }
 
 } // namespace
