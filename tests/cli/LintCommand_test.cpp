@@ -101,6 +101,21 @@ TEST_F(LintCommand, VariablesThatFindNoFolderOnTheMachine) {
         RunCli(temp.path(), {"lint", file, "--machine", (temp.path() / "machine").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("[var-machine-placeholder]"), std::string::npos) << r.out;
+
+    // A plug-in variable whose registry value this machine lacks: the engine would stop reading
+    // the plug-in; one that resolves says nothing.
+    const std::string machine = (temp.path() / "machine").string();
+    const std::string unresolved = write(
+        "b.sig", Head + "Var1=HKCU|Software\\Nirgends|Pfad\nAction1=file|delete|%1%\\*.tmp|-\n");
+    const auto missing = RunCli(temp.path(), {"lint", unresolved, "--machine", machine});
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    EXPECT_NE(missing.out.find(":5:6: warning: [1] Var1: Var1 wird auf dieser Maschine leer"),
+              std::string::npos)
+        << missing.out;
+    EXPECT_NE(missing.out.find("[var-machine-unresolved]"), std::string::npos) << missing.out;
+    const std::string resolved =
+        write("c.sig", Head + "Var1=%APPDATA%\\Foo\nAction1=file|delete|%1%\\*.tmp|-\n");
+    EXPECT_EQ(RunCli(temp.path(), {"lint", resolved, "--machine", machine}).out, "");
 }
 
 } // namespace
