@@ -4,7 +4,9 @@
 // cloned where the file system can (reflinks), else copied, with their modes, times, links and
 // extended attributes; the registry is copied through SQLite's backup, so a writer on the
 // machine at the same time cannot tear it. The copy's processes and services are its own: no
-// process runs from its drives, and its services start in the state its registry gives them.
+// process runs from its drives, and its services keep the run states the machine's database
+// holds; stopping one in the copy can never end a process of the machine, whose program lies
+// outside the copy's drives.
 #include <filesystem>
 #include <string>
 #include <utility>
