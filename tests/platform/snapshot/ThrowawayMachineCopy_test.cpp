@@ -1,8 +1,11 @@
 // A throwaway copy holds what the machine holds (files with their times, attributes and links,
 // the registry), lives apart from it, and goes when it is done with.
 #include "platform/files/HostFileMetadata.h"
+#include "platform/machine/RegistryPaths.h"
+#include "platform/services/ServiceManager.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "platform/snapshot/ThrowawayMachineCopy.h"
+#include "tests/support/MachinePrograms.h"
 #include "tests/support/TestMachine.h"
 
 #include <filesystem>
@@ -53,6 +56,46 @@ TEST(ThrowawayMachineCopyTest, CopyHoldsWhatTheMachineHoldsAndLivesApart) {
     }
     EXPECT_FALSE(fs::exists(copyFolder.parent_path())) << "the copy is removed";
     EXPECT_TRUE(Difference(original, TakeSnapshot(machine)).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A service running a program of the machine is running in the copy too, and stopping it there
+// cannot reach the machine's process.
+TEST(ThrowawayMachineCopyTest, StoppingAServiceInTheCopyLeavesTheMachinesProcess) {
+    test_support::TestMachine base(MachineOptions{.elevated = true});
+    test_support::MachineProcessGuard guard(base.machine());
+    const std::string program =
+        test_support::InstallHostProgram(base.machine(), "C:\\Tools\\copysleeper.exe", "sleep");
+    const std::string key = std::string(regpath::kServices) + "\\Sleepy";
+    base.setDword(HKEY_LOCAL_MACHINE, key, "Type", 0x10);
+    base.setDword(HKEY_LOCAL_MACHINE, key, "Start", 3);
+    base.setString(HKEY_LOCAL_MACHINE, key, "ImagePath", program + " 60");
+    auto open = [](Machine& machine) {
+        return ServiceControlManager::open(machine, "", SC_MANAGER_CONNECT,
+                                           ServiceRights::Administrator)
+            ->openService("Sleepy", SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+    };
+    ASSERT_TRUE(open(base.machine())->startService());
+    ASSERT_EQ(test_support::MachineProcessIds(base.machine(), program).size(), 1u);
+
+    ThrowawayMachineCopy copy(base.machine().folder());
+    {
+        auto copied = Machine::open(copy.folder());
+        auto service = open(*copied);
+        ServiceStatus status;
+        ASSERT_TRUE(service->queryServiceStatus(status));
+        EXPECT_EQ(status.currentState, uint32_t(SERVICE_RUNNING));
+        EXPECT_TRUE(service->controlService(SERVICE_CONTROL_STOP, status));
+        ASSERT_TRUE(service->queryServiceStatus(status));
+        EXPECT_EQ(status.currentState, uint32_t(SERVICE_STOPPED));
+    }
+    EXPECT_EQ(test_support::MachineProcessIds(base.machine(), program).size(), 1u);
+    ServiceStatus original;
+    ASSERT_TRUE(open(base.machine())->queryServiceStatus(original));
+    EXPECT_EQ(original.currentState, uint32_t(SERVICE_RUNNING));
 }
 
 } // namespace
