@@ -9,6 +9,7 @@
 #include "platform/services/ServiceManager.h"
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/MachinePrograms.h"
+#include "tests/support/ServiceFacts.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -44,14 +45,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     std::pair<uint32_t, uint32_t> facts(const std::string& name) {
-        auto scm = ServiceControlManager::open(*machine, "", SC_MANAGER_CONNECT);
-        auto service = scm->openService(name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
-        ServiceConfig config;
-        ServiceStatus status;
-        if (!service || !service->queryServiceConfig(config) ||
-            !service->queryServiceStatus(status))
-            return {0, 0};
-        return {config.startType, status.currentState};
+        return test_support::ServiceStartAndState(*machine, name);
     }
 
     test_support::TempFolder temp{"tralvine-proc"};

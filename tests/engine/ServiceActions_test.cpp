@@ -9,6 +9,7 @@
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
 #include "tests/support/MachinePrograms.h"
+#include "tests/support/ServiceFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,7 @@ protected:
 
     // Start type and state of a service; {0, 0} when it is not installed.
     std::pair<uint32_t, uint32_t> facts(const std::string& name) {
-        auto scm = ServiceControlManager::open(machine(), "", SC_MANAGER_CONNECT);
-        auto service = scm->openService(name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
-        ServiceConfig config;
-        ServiceStatus status;
-        if (!service || !service->queryServiceConfig(config) ||
-            !service->queryServiceStatus(status))
-            return {0, 0};
-        return {config.startType, status.currentState};
+        return test_support::ServiceStartAndState(machine(), name);
     }
     Lines executorLines() const { return Lines(log.lines.begin() + 1, log.lines.end() - 1); }
     std::size_t sleepers() {
