@@ -2,7 +2,9 @@
 // its line and column, the clean counterpart gives no finding at all.
 #include "authoring/PluginLinter.h"
 #include "common/CodePage.h"
+#include "engine/UMagicCleaner.h"
 #include "tests/authoring/support/PluginBytes.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,14 @@ const std::vector<CheckCase>& Cases() {
          "[1]\r\nName=T\xC3\xA4st\r\nUID=\r\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\r\n",
          Bytes("[1]\nName=Täst\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n")},
         {"encoding-utf8-bom", Severity::Error, 1, 1, "\xEF\xBB\xBF" + Bytes(P("")), Bytes(P(""))},
+        // 0x81 has no character in code page 1252: the engine reads the control character U+0081.
+        {"encoding-undefined-byte", Severity::Error, 2, 7,
+         Bytes("[1]\nName=T") + "\x81" +
+             Bytes("st\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"),
+         Bytes("[1]\nName=Täst\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n")},
+        {"unread-key", Severity::Warning, 5, 1, Bytes(P("Kommentar=alt")), Bytes(P("Author=Ich"))},
         // Action lines
+        {"action-empty", Severity::Error, 5, 9, Bytes(P("Action1=")), Bytes(P("Action1=wait|0"))},
         {"action-unknown-type", Severity::Error, 5, 9, Bytes(P("Action1=fiel|delete|C:\\x\\*.t|-")),
          Bytes(P("Action1=file|delete|C:\\x\\*.t|-"))},
         {"action-unknown-subtype", Severity::Error, 5, 14,
@@ -123,6 +132,14 @@ const std::vector<CheckCase>& Cases() {
         {"indicator-not-bool", Severity::Error, 5, 32,
          Bytes(P("Indicator1=HKCU|Software\\X|V|b|2")),
          Bytes(P("Indicator1=HKCU|Software\\X|V|b|1"))},
+        {"indicator-value-kind", Severity::Error, 5, 30,
+         Bytes(P("Indicator1=HKCU|Software\\X|V|x|1")),
+         Bytes(P("Indicator1=HKCU|Software\\X|V|n|1"))},
+        {"indicator-not-number", Severity::Error, 5, 32,
+         Bytes(P("Indicator1=HKCU|Software\\X|V|n|eins")),
+         Bytes(P("Indicator1=HKCU|Software\\X|V|n|1"))},
+        {"indicator-empty", Severity::Error, 5, 12, Bytes(P("Indicator1=")),
+         Bytes(P("Indicator1=OSW10"))},
         {"indicator-empty-alternative", Severity::Error, 5, 21,
          Bytes(P("Indicator1=OSW10+or++or+OSW7")), Bytes(P("Indicator1=OSW10+or+OSW7"))},
         // Variables
@@ -185,23 +202,49 @@ const std::vector<CheckCase>& Cases() {
     return cases;
 }
 
+void ExpectFindingAndNoneInTheCleanCounterpart(const CheckCase& c,
+                                               const authoring::LintOptions& options = {}) {
+    SCOPED_TRACE(c.id);
+    const LintMessages faulty = authoring::LintPluginBytes(c.faulty, "t.sig", options);
+    bool found = false;
+    for (const auto& m : faulty)
+        if (m.id == c.id) {
+            found = true;
+            EXPECT_EQ(m.line, c.line) << Describe(faulty);
+            EXPECT_EQ(m.column, c.column) << Describe(faulty);
+            EXPECT_EQ(m.severity, c.severity);
+            EXPECT_FALSE(m.message.empty());
+        }
+    EXPECT_TRUE(found) << Describe(faulty);
+    const LintMessages clean = authoring::LintPluginBytes(c.clean, "t.sig", options);
+    EXPECT_TRUE(clean.empty()) << Describe(clean);
+}
+
 TEST(LintChecks, EachFixtureGivesItsFindingAndItsCleanCounterpartNone) {
-    for (const CheckCase& c : Cases()) {
-        SCOPED_TRACE(c.id);
-        const LintMessages faulty = authoring::LintPluginBytes(c.faulty, "t.sig");
-        bool found = false;
-        for (const auto& m : faulty)
-            if (m.id == c.id) {
-                found = true;
-                EXPECT_EQ(m.line, c.line) << Describe(faulty);
-                EXPECT_EQ(m.column, c.column) << Describe(faulty);
-                EXPECT_EQ(m.severity, c.severity);
-                EXPECT_FALSE(m.message.empty());
-            }
-        EXPECT_TRUE(found) << Describe(faulty);
-        const LintMessages clean = authoring::LintPluginBytes(c.clean, "t.sig");
-        EXPECT_TRUE(clean.empty()) << Describe(clean);
-    }
+    for (const CheckCase& c : Cases())
+        ExpectFindingAndNoneInTheCleanCounterpart(c);
+}
+
+// Variables resolved on a fresh Windows 10 machine as the engine resolves them: it has no
+// recycle-bin folder, no Windows Mail folder and no Opera profile.
+TEST(LintChecks, EachMachineFixtureGivesItsFindingAndItsCleanCounterpartNone) {
+    test_support::TestMachine box;
+    TMagicCleaner engine{box.machine()};
+    const authoring::LintOptions options{&box.machine(), &engine.GlobalVars()};
+    const std::string clean = Bytes(P("Action1=file|delete|%APPDATA%\\x\\*.t|-"));
+    const CheckCase cases[] = {
+        {"var-machine-missing", Severity::Warning, 5, 21,
+         Bytes(P("Action1=file|delete|%RECYCLEBINS%\\x\\*.t|-")), clean},
+        {"var-machine-empty", Severity::Warning, 5, 21,
+         Bytes(P("Action1=file|delete|%WINMAIL%\\x\\*.t|-")), clean},
+        {"var-machine-placeholder", Severity::Warning, 5, 21,
+         Bytes(P("Action1=file|delete|%OPERA6%\\x\\*.t|-")), clean},
+        {"var-machine-unresolved", Severity::Warning, 5, 6,
+         Bytes(P("Var1=HKCU|Software\\Nirgends|Pfad\nAction1=file|delete|%1%\\*.t|-")),
+         Bytes(P("Var1=%APPDATA%\\Foo\nAction1=file|delete|%1%\\*.t|-"))},
+    };
+    for (const CheckCase& c : cases)
+        ExpectFindingAndNoneInTheCleanCounterpart(c, options);
 }
 
 TEST(LintChecks, MessagesNameSectionKeyAndTheFix) {

@@ -3,6 +3,7 @@
 #include "authoring/PluginLinter.h"
 #include "common/CodePage.h"
 #include "engine/UMagicCleaner.h"
+#include "platform/registry/RegistryTypes.h"
 #include "tests/support/TestMachine.h"
 
 #include <algorithm>
@@ -134,6 +135,60 @@ TEST_F(LintEngineBacking, UnknownOsNameIsNeverFulfilled) {
     ASSERT_TRUE(info);
     EXPECT_TRUE(found("indicator-unknown-os"));
     EXPECT_FALSE(engine.IsIndicatorFullfiled(info.get(), false));
+}
+
+TEST_F(LintEngineBacking, IndicatorsTheEngineNeverFulfils) {
+    box.setDword(platform::HKEY_CURRENT_USER, "Software\\X", "V", 1);
+    struct Case {
+        const char* id;
+        std::string faulty;
+        std::string fixed;
+    } cases[] = {
+        {"indicator-empty", "Indicator1=", "Indicator1=HKCU|Software\\\\X"},
+        {"indicator-value-kind", "Indicator1=HKCU|Software\\X|V|x|1",
+         "Indicator1=HKCU|Software\\X|V|n|1"},
+        {"indicator-not-number", "Indicator1=HKCU|Software\\X|V|n|eins",
+         "Indicator1=HKCU|Software\\X|V|n|1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto info = read(Head() + c.faulty + "\n");
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(found(c.id));
+        EXPECT_FALSE(engine.IsIndicatorFullfiled(info.get(), false));
+        const auto fixed = read(Head() + c.fixed + "\n");
+        ASSERT_TRUE(fixed);
+        EXPECT_TRUE(engine.IsIndicatorFullfiled(fixed.get(), false));
+    }
+}
+
+TEST_F(LintEngineBacking, EmptyActionLineFailsWithoutSayingWhich) {
+    const auto info = read(Head() + "Action1=\n");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(found("action-empty"));
+    ASSERT_EQ(info->lActions->Count(), 1);
+    std::vector<std::string> errors;
+    engine.OnError = [&](const std::string& text) {
+        errors.push_back(text);
+        return true;
+    };
+    engine.SetReport(true);
+    EXPECT_FALSE(engine.ParseActionItem(info.get(), false));
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.find("params = 0") != std::string::npos;
+    }));
+}
+
+TEST_F(LintEngineBacking, UndefinedByteReadsAsAControlCharacter) {
+    const std::string bytes = "[1]\r\nName=T\x81st\r\nUID=\r\n";
+    const std::string file = box.writeFile(box.machine().tempPath() + "undefined.ini", bytes);
+    int32_t code = 0;
+    const auto info = engine.ReadActionInfo(code, file, "1");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->ActionName, "T\u0081st");
+    const auto messages = authoring::LintPluginBytes(bytes, "undefined.ini");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().id, "encoding-undefined-byte");
 }
 
 } // namespace
