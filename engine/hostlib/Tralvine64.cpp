@@ -77,20 +77,8 @@ TDeletionResult ResolveFailureCode(uint32_t error) {
 // link since the path was resolved cannot lead the erase out of the machine.
 int OpenContainingFolder(platform::Machine& machine, const std::string& host) {
     const std::string folder = host.substr(0, host.rfind('/'));
-    const platform::DriveMap& drives = machine.files().drives();
-    const std::optional<char> drive = drives.driveOf(folder.empty() ? "/" : folder);
-    if (!drive)
-        return -1;
-    const std::string& root = *drives.hostRoot(*drive);
-    const int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0)
-        return -1;
-    const std::string relative = platform::RelativeToRoot(root, folder);
-    int fd = platform::OpenBeneath(rootFd, relative.c_str(), O_PATH | O_DIRECTORY);
-    if (fd < 0 && errno == ENOSYS)
-        fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    close(rootFd);
-    return fd;
+    return platform::OpenBeneathDrive(machine.files().drives(), folder.empty() ? "/" : folder,
+                                      O_PATH | O_DIRECTORY);
 }
 
 struct TCallOutcome {

@@ -2,6 +2,7 @@
 #include "platform/errors/WinError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/HostFileCopy.h"
+#include "platform/files/OpenForReading.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,18 +20,10 @@ bool Fail(uint32_t error) {
 } // namespace
 
 bool FileSystem::readFile(std::string_view path, std::string& bytes) {
-    auto host = resolve(path, Access::Read);
-    if (!host)
+    const ReadableFile file = OpenForReading(*this, path);
+    if (!file)
         return false;
-    const int in = OpenHostFileForReading(*host);
-    if (in < 0)
-        return Fail(WinErrorFromErrno(errno));
-    struct stat st;
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EACCES : errno;
-        close(in);
-        return Fail(WinErrorFromErrno(err));
-    }
+    const int in = file.fd();
     bytes.clear();
     char buffer[65536];
     for (;;) {
@@ -40,13 +33,10 @@ bool FileSystem::readFile(std::string_view path, std::string& bytes) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            close(in);
-            return Fail(WinErrorFromErrno(err));
+            return Fail(WinErrorFromErrno(errno));
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    close(in);
     return true;
 }
 

@@ -16,16 +16,6 @@ namespace {
 
 constexpr int MaxLinkHops = 40; // as the kernel's own limit
 
-std::string JoinComponents(const std::vector<std::string>& components) {
-    std::string result;
-    for (const auto& name : components) {
-        if (!result.empty())
-            result += '/';
-        result += name;
-    }
-    return result.empty() ? "." : result;
-}
-
 std::string HostPathOf(const std::string& root, const std::string& relative) {
     return relative == "." ? root : (root == "/" ? "/" : root + "/") + relative;
 }
@@ -94,7 +84,7 @@ std::optional<ResolvedPath> HostPathResolver::resolve(const WindowsPath& path, R
 
 std::optional<ResolvedPath> HostPathResolver::openAsWritten(const WindowsPath& path,
                                                             FinalLink link) {
-    const std::string relative = JoinComponents(path.components);
+    const std::string relative = RelativeOfNames(path.components);
     const int flags = O_PATH | (link == FinalLink::Keep ? O_NOFOLLOW : 0);
     const int fd = OpenBeneath(rootFd(path.drive), relative.c_str(), flags);
     if (fd < 0)

@@ -3,7 +3,12 @@
 #include "system/SHA.h"
 #include "tests/engine/support/EngineTestMachine.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,38 @@ TEST_F(FileFingerprint, FilesThatCannotBeOpenedGiveOneMessage) {
         std::string error;
         EXPECT_EQ(engine.FileFingerprint(path, error), "") << path;
         EXPECT_EQ(error, message) << path;
+    }
+}
+
+// Both ends are read from one open file: the sizes where the two halves meet, overlap and part.
+TEST_F(FileFingerprint, HalvesMeetOverlapAndPartAroundTwoParts) {
+    for (const std::size_t size : {4095u, 4096u, 4097u, 8191u, 8192u, 8193u}) {
+        const std::string bytes = Bytes(size);
+        test.writeFile("C:\\Data\\f.bin", bytes);
+        const std::string head = bytes.substr(0, 4096);
+        const std::string tail = bytes.substr(size > 4096 ? size - 4096 : 0);
+        std::string error = "unchanged";
+        EXPECT_EQ(engine.FileFingerprint("C:\\Data\\f.bin", error), Sha1Hex(head) + Sha1Hex(tail))
+            << size;
+        EXPECT_EQ(error, "") << size;
+    }
+}
+
+TEST_F(FileFingerprint, LinksOutOfTheMachineAndUnreadableFilesAreDenied) {
+    const std::filesystem::path outside = test.folder() / "outside.bin";
+    std::ofstream(outside) << "outside the machine";
+    test.writeFile("C:\\Data\\secret.bin", "x");
+    const std::string data = *test.machine().hostPath("C:\\Data");
+    ASSERT_EQ(symlink(outside.c_str(), (data + "/out.bin").c_str()), 0);
+    ASSERT_EQ(symlink("../..", (data + "/up").c_str()), 0);
+    ASSERT_EQ(chmod((data + "/secret.bin").c_str(), 0), 0);
+    std::vector<std::string> paths = {"C:\\Data\\out.bin", "C:\\Data\\up\\outside.bin"};
+    if (geteuid() != 0) // root reads every file
+        paths.push_back("C:\\Data\\secret.bin");
+    for (const std::string& path : paths) {
+        std::string error;
+        EXPECT_EQ(engine.FileFingerprint(path, error), "") << path;
+        EXPECT_EQ(error, "Access is denied.") << path;
     }
 }
 
