@@ -21,7 +21,14 @@ TMagicCleaner::TMagicCleaner(platform::Machine& machine)
     FSrvCtrl->SetVerifyAction(false);
     FGlobalVars = std::make_unique<TPathVariables>(FMachine, DefaultOwnPath(FMachine));
     FProtectedItems = std::make_unique<TProtectedItems>([this](const std::string& item) {
-        if (OnIsProtectedItem)
+        if (!OnIsProtectedItem)
+            return;
+        if (FHoldEvents)
+            FHeldEvents.push_back([this, item] {
+                if (OnIsProtectedItem)
+                    OnIsProtectedItem(item);
+            });
+        else
             OnIsProtectedItem(item);
     });
 }
@@ -31,19 +38,48 @@ TMagicCleaner::~TMagicCleaner() = default;
 // --- Reporting. CollectionMode mutes every text event.
 
 void TMagicCleaner::DoLog(const std::string& msg) {
-    if (!FCollectionMode && OnLog)
+    if (FCollectionMode || !OnLog)
+        return;
+    if (FHoldEvents)
+        FHeldEvents.push_back([this, msg] { DoLog(msg); });
+    else
         OnLog(msg);
 }
 
 bool TMagicCleaner::DoError(const std::string& msg) {
-    if (!FCollectionMode && OnError)
+    if (FCollectionMode || !OnError)
+        return true;
+    if (FHoldEvents)
+        FHeldEvents.push_back([this, msg] { DoError(msg); });
+    else
         OnError(msg); // the host's answer has no meaning for the engine
     return true;
 }
 
 void TMagicCleaner::DoTrace(const std::string& msg) {
-    if (!FCollectionMode && OnTrace)
+    if (FCollectionMode || !OnTrace)
+        return;
+    if (FHoldEvents)
+        FHeldEvents.push_back([this, msg] { DoTrace(msg); });
+    else
         OnTrace(msg);
+}
+
+// --- Held events.
+
+void TMagicCleaner::Defer(std::function<void()> step) {
+    if (FHoldEvents)
+        FHeldEvents.push_back(std::move(step));
+    else
+        step();
+}
+
+void TMagicCleaner::ReleaseEvents() {
+    FHoldEvents = false;
+    std::vector<std::function<void()>> held;
+    held.swap(FHeldEvents);
+    for (const std::function<void()>& event : held)
+        event();
 }
 
 // --- Switches.

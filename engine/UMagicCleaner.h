@@ -24,9 +24,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TPathVariables;
 class TSrvCtrl;
@@ -124,6 +126,14 @@ public:
     bool DoError(const std::string& msg);
     void DoTrace(const std::string& msg);
 
+    // Held events, for executors that finish their work in groups and must still report each
+    // item in its place: while held, the text events and OnIsProtectedItem wait in a queue
+    // together with the executor's deferred steps; ReleaseEvents ends the hold and raises and
+    // runs them in their order. Without a hold, Defer runs the step at once.
+    void HoldEvents() { FHoldEvents = true; }
+    void Defer(std::function<void()> step);
+    void ReleaseEvents();
+
     // The type keyword of an action line (field 0) as the dispatcher maps it.
     static TActionTyp ActionTypeOf(std::string_view keyword);
     // Runs one action line of the current plug-in through the executor of its type.
@@ -177,4 +187,6 @@ private:
     int32_t FDaysUntilDelete = 0;
     TDateTime FReferenceDay;
     std::array<TActionExecutor, atUnknown + 1> FExecutorOverrides;
+    bool FHoldEvents = false;
+    std::vector<std::function<void()>> FHeldEvents;
 };

@@ -1,8 +1,10 @@
-// file|delete: every unprotected file old enough goes to the deletion library. Sizes are counted
-// in CollectedSize and taken back for files that could not be destroyed.
+// file|delete: every unprotected file old enough goes to the deletion library, in groups (see
+// FileDeletionGroup.h). Sizes are counted in CollectedSize and taken back for files that could
+// not be destroyed.
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionBranches.h"
 #include "engine/actions/FileActionDeletion.h"
+#include "engine/actions/FileDeletionGroup.h"
 #include "engine/actions/ProtectedTargets.h"
 #include "engine/hostlib/DeletionErrorText.h"
 
@@ -14,6 +16,7 @@ bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
     TProtectedTargets targets(engine, protectedItems);
     // Which files other processes hold, read once for the whole list.
     std::optional<platform::OpenFileSnapshot> heldFiles;
+    TFileDeletionGroup deletions(engine);
     for (int index = 0; index < request.files.paths.Count(); ++index) {
         const std::string& file = request.files.paths[index];
         if (targets.IsProtected(file)) {
@@ -33,15 +36,17 @@ bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
         engine.DoTrace("FileAction: File is " + file);
         if (!heldFiles)
             heldFiles = platform::OpenFileSnapshot::Capture();
-        const int32_t code =
-            DestroyFile(engine, file, InspectEntry(engine.Machine(), file), &*heldFiles);
-        if (code == 0) {
-            engine.DoTrace("FileAction: Filedeletion successful");
-            continue;
-        }
-        engine.AddCollectedSize(-size);
-        if (std::string text; DeletionErrorText(code, text))
-            engine.DoError("Aktion Datei: Fehler > " + text);
+        deletions.Destroy(file, InspectEntry(engine.Machine(), file), &*heldFiles,
+                          static_cast<uint64_t>(size), [&engine, size](int32_t code) {
+                              if (code == 0) {
+                                  engine.DoTrace("FileAction: Filedeletion successful");
+                                  return;
+                              }
+                              engine.AddCollectedSize(-size);
+                              if (std::string text; DeletionErrorText(code, text))
+                                  engine.DoError("Aktion Datei: Fehler > " + text);
+                          });
     }
+    deletions.Finish();
     return true;
 }

@@ -32,8 +32,11 @@ int32_t HandToDeletionLibrary(TMagicCleaner& engine, const std::string& path) {
     if (platform::Machine::currentOrNull() != &engine.Machine())
         return drBadArgument;
     const std::u16string wide = Utf8ToUtf16(path);
-    // The low 32 bits of the engine's address stand for the owner component the host passes.
-    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&engine));
+    const uint32_t owner = DeletionOwner(engine);
     return fnTralvine(wide.c_str(), 1, nullptr, nullptr, -1, 0, 205, engine.ProgressCallBack(),
                       engine.ErrorCallBack(), owner, owner);
+}
+
+uint32_t DeletionOwner(const TMagicCleaner& engine) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&engine));
 }

@@ -24,3 +24,7 @@ int32_t DestroyFile(TMagicCleaner& engine, const std::string& path, const TEntry
 // an engine on another machine gets 100 (wrong argument) instead of a deletion on the wrong
 // machine.
 int32_t HandToDeletionLibrary(TMagicCleaner& engine, const std::string& path);
+
+// The low 32 bits of the engine's address: they stand for the owner component the host passes
+// the library as its two last arguments.
+uint32_t DeletionOwner(const TMagicCleaner& engine);

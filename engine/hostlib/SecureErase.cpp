@@ -1,6 +1,7 @@
 #include "engine/hostlib/SecureErase.h"
 
 #include "common/FileDescriptor.h"
+#include "engine/hostlib/ConcurrentSync.h"
 #include "engine/hostlib/RandomStream.h"
 
 #include <algorithm>
@@ -53,14 +54,45 @@ TEraseOutcome UnlinkOnly(int folderFd, const std::string& name) {
     return {};
 }
 
+// One pass of random data over the first `size` bytes, without waiting for the disk. `block`
+// holds at least min(size, kBlockSize) bytes. `afterBlock` hears of every block written and
+// cancels the pass by answering false.
+template <class AfterBlock>
+TEraseOutcome WriteRandomPass(int fd, uint64_t size, unsigned char* block, TRandomStream& random,
+                              AfterBlock&& afterBlock) {
+    for (uint64_t offset = 0; offset < size;) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<uint64_t>(kBlockSize, size - offset));
+        random.fill(block, chunk);
+        for (std::size_t written = 0; written < chunk;) {
+            const ssize_t n =
+                pwrite(fd, block + written, chunk - written, static_cast<off_t>(offset + written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Fail(drOverwriteFailed, n < 0 ? errno : EIO);
+            written += static_cast<std::size_t>(n);
+        }
+        offset += chunk;
+        if (!afterBlock(chunk))
+            return Fail(drCancelledByUser, 0);
+    }
+    return {};
+}
+
+std::unique_ptr<unsigned char[]> NewBlock(uint64_t largestFile) {
+    const auto size = static_cast<std::size_t>(std::min<uint64_t>(largestFile, kBlockSize));
+    return std::unique_ptr<unsigned char[]>(
+        new (std::nothrow) unsigned char[std::max<std::size_t>(size, 1)]);
+}
+
 // Writes `passes` passes of random data over the first `size` bytes, each pass pushed to the
 // disk before the next: a truncate that came before the data reached the disk would let the
 // file system drop the overwrite unwritten.
 TEraseOutcome Overwrite(int fd, uint64_t size, const TEraseOptions& options) {
     if (size == 0)
         return {};
-    const std::size_t blockSize = static_cast<std::size_t>(std::min<uint64_t>(size, kBlockSize));
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[blockSize]);
+    const std::unique_ptr<unsigned char[]> block = NewBlock(size);
     if (!block)
         return Fail(drOutOfMemory, ENOMEM);
     TRandomStream random;
@@ -68,24 +100,14 @@ TEraseOutcome Overwrite(int fd, uint64_t size, const TEraseOptions& options) {
     const uint64_t total = size * static_cast<uint64_t>(options.passes);
     uint64_t done = 0;
     for (int pass = 0; pass < options.passes; ++pass) {
-        for (uint64_t offset = 0; offset < size;) {
-            const std::size_t chunk =
-                static_cast<std::size_t>(std::min<uint64_t>(blockSize, size - offset));
-            random.fill(block.get(), chunk);
-            for (std::size_t written = 0; written < chunk;) {
-                const ssize_t n = pwrite(fd, block.get() + written, chunk - written,
-                                         static_cast<off_t>(offset + written));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return Fail(drOverwriteFailed, n < 0 ? errno : EIO);
-                written += static_cast<std::size_t>(n);
-            }
-            offset += chunk;
-            done += chunk;
-            if (reports && !options.onProgress(done, total))
-                return Fail(drCancelledByUser, 0);
-        }
+        if (TEraseOutcome outcome = WriteRandomPass(fd, size, block.get(), random,
+                                                    [&](std::size_t chunk) {
+                                                        done += chunk;
+                                                        return !reports ||
+                                                               options.onProgress(done, total);
+                                                    });
+            outcome.code != drSuccess)
+            return outcome;
         if (fdatasync(fd) != 0)
             return Fail(drOverwriteFailed, errno);
     }
@@ -113,40 +135,58 @@ std::string RenameToRandomName(int folderFd, const std::string& name) {
     return name;
 }
 
-} // namespace
+// A regular file opened for its overwrite, or the erase's final outcome when there is nothing
+// to overwrite (the entry was only removed) or it cannot be opened.
+struct TOpenedEntry {
+    FileDescriptor file{-1};
+    uint64_t size = 0;
+    TEraseOutcome outcome;
+};
 
-TEraseOutcome EraseFileAt(int folderFd, const std::string& name, const TEraseOptions& options) {
-    if (options.passes < 1)
-        return Fail(drBadArgument, EINVAL);
+TOpenedEntry OpenForErase(int folderFd, const std::string& name) {
+    TOpenedEntry result;
     struct stat entry;
-    if (fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(errno == ENOENT ? drFileNotFound : drCreateFailed, errno);
-    if (S_ISDIR(entry.st_mode))
-        return Fail(drBadArgument, EISDIR);
-    if (!S_ISREG(entry.st_mode))
-        return UnlinkOnly(folderFd, name);
+    if (fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        result.outcome = Fail(errno == ENOENT ? drFileNotFound : drCreateFailed, errno);
+        return result;
+    }
+    if (S_ISDIR(entry.st_mode)) {
+        result.outcome = Fail(drBadArgument, EISDIR);
+        return result;
+    }
     // A read-only file is refused as Windows refuses it, even to a privileged host user.
-    if (!HasWriteBits(entry))
-        return Fail(drProtectedBySystem, EACCES);
-    if (entry.st_nlink > 1)
-        return UnlinkOnly(folderFd, name);
-
+    if (S_ISREG(entry.st_mode) && !HasWriteBits(entry)) {
+        result.outcome = Fail(drProtectedBySystem, EACCES);
+        return result;
+    }
+    if (!S_ISREG(entry.st_mode) || entry.st_nlink > 1) {
+        result.outcome = UnlinkOnly(folderFd, name);
+        return result;
+    }
     FileDescriptor file(
         openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
-        return Fail(RefusalCode(errno, drCreateFailed), errno);
+    if (file.get() < 0) {
+        result.outcome = Fail(RefusalCode(errno, drCreateFailed), errno);
+        return result;
+    }
     struct stat opened;
-    if (fstat(file.get(), &opened) != 0)
-        return Fail(drCreateFailed, errno);
-    if (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino || opened.st_nlink > 1)
-        return Fail(drCreateFailed, EAGAIN); // replaced or linked since we looked
+    if (fstat(file.get(), &opened) != 0) {
+        result.outcome = Fail(drCreateFailed, errno);
+        return result;
+    }
+    if (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino || opened.st_nlink > 1) {
+        result.outcome = Fail(drCreateFailed, EAGAIN); // replaced or linked since we looked
+        return result;
+    }
+    result.file = std::move(file);
+    result.size = static_cast<uint64_t>(opened.st_size);
+    return result;
+}
 
-    if (TEraseOutcome outcome =
-            Overwrite(file.get(), static_cast<uint64_t>(opened.st_size), options);
-        outcome.code != drSuccess)
-        return outcome;
+// The last steps after the overwrite is on the disk: the random name, the truncate, the unlink.
+TEraseOutcome RemoveOverwritten(int folderFd, const std::string& name, int fd) {
     const std::string randomName = RenameToRandomName(folderFd, name);
-    if (ftruncate(file.get(), 0) != 0)
+    if (ftruncate(fd, 0) != 0)
         return Fail(drNotDeleted, errno);
     if (unlinkat(folderFd, randomName.c_str(), 0) != 0) {
         const int err = errno;
@@ -155,4 +195,104 @@ TEraseOutcome EraseFileAt(int folderFd, const std::string& name, const TEraseOpt
         return Fail(drNotDeleted, err);
     }
     return {};
+}
+
+TEraseOutcome EraseOpened(int folderFd, const std::string& name, const TOpenedEntry& entry,
+                          const TEraseOptions& options) {
+    if (TEraseOutcome outcome = Overwrite(entry.file.get(), entry.size, options);
+        outcome.code != drSuccess)
+        return outcome;
+    return RemoveOverwritten(folderFd, name, entry.file.get());
+}
+
+bool OutOfDescriptors(int err) {
+    return err == EMFILE || err == ENFILE;
+}
+
+// The files of a group that are open and wait for their overwrite.
+struct TPendingErase {
+    std::size_t index; // in the group
+    FileDescriptor file;
+    uint64_t size;
+};
+
+// Overwrites every pending file pass by pass; after each pass all of them are pushed to the disk
+// together. A file whose write or push fails gets its failure in `outcomes` and takes no part
+// in later passes.
+void OverwriteTogether(std::vector<TPendingErase>& pending, const TEraseOptions& options,
+                       std::vector<TEraseOutcome>& outcomes) {
+    uint64_t largest = 0;
+    for (const TPendingErase& file : pending)
+        largest = std::max(largest, file.size);
+    const std::unique_ptr<unsigned char[]> block = NewBlock(largest);
+    TRandomStream random;
+    for (int pass = 0; pass < options.passes; ++pass) {
+        std::vector<std::size_t> written; // positions in `pending`
+        std::vector<int> fds;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            TEraseOutcome& outcome = outcomes[pending[i].index];
+            if (outcome.code != drSuccess)
+                continue;
+            if (!block && pending[i].size > 0)
+                outcome = Fail(drOutOfMemory, ENOMEM);
+            else
+                outcome = WriteRandomPass(pending[i].file.get(), pending[i].size, block.get(),
+                                          random, [](std::size_t) { return true; });
+            if (outcome.code == drSuccess && pending[i].size > 0) {
+                written.push_back(i);
+                fds.push_back(pending[i].file.get());
+            }
+        }
+        const std::vector<int> errors = SyncDataConcurrently(fds);
+        for (std::size_t k = 0; k < written.size(); ++k)
+            if (errors[k] != 0)
+                outcomes[pending[written[k]].index] = Fail(drOverwriteFailed, errors[k]);
+    }
+}
+
+} // namespace
+
+TEraseOutcome EraseFileAt(int folderFd, const std::string& name, const TEraseOptions& options) {
+    if (options.passes < 1)
+        return Fail(drBadArgument, EINVAL);
+    const TOpenedEntry entry = OpenForErase(folderFd, name);
+    if (entry.file.get() < 0)
+        return entry.outcome;
+    return EraseOpened(folderFd, name, entry, options);
+}
+
+std::vector<TEraseOutcome> EraseFilesAt(const std::vector<TEraseTarget>& targets,
+                                        const TEraseOptions& options) {
+    std::vector<TEraseOutcome> outcomes(targets.size());
+    if (options.passes < 1) {
+        std::fill(outcomes.begin(), outcomes.end(), Fail(drBadArgument, EINVAL));
+        return outcomes;
+    }
+    std::vector<TPendingErase> pending;
+    pending.reserve(targets.size());
+    // Overwrite, push to the disk, and only then remove the names, in the group's order.
+    auto erasePending = [&] {
+        OverwriteTogether(pending, options, outcomes);
+        for (const TPendingErase& file : pending)
+            if (outcomes[file.index].code == drSuccess)
+                outcomes[file.index] = RemoveOverwritten(targets[file.index].folderFd,
+                                                         targets[file.index].name, file.file.get());
+        pending.clear();
+    };
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const TEraseTarget& target = targets[i];
+        TOpenedEntry entry = OpenForErase(target.folderFd, target.name);
+        if (entry.file.get() < 0 && OutOfDescriptors(entry.outcome.cause) && !pending.empty()) {
+            erasePending(); // closes what the group holds open
+            entry = OpenForErase(target.folderFd, target.name);
+        }
+        if (entry.file.get() < 0)
+            outcomes[i] = entry.outcome;
+        else if (entry.size > options.progressThreshold) // large: alone, with its progress
+            outcomes[i] = EraseOpened(target.folderFd, target.name, entry, options);
+        else
+            pending.push_back({i, std::move(entry.file), entry.size});
+    }
+    erasePending();
+    return outcomes;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TEraseOptions {
     int passes = 1; // passes of random data
@@ -27,3 +28,17 @@ struct TEraseOutcome {
 };
 
 TEraseOutcome EraseFileAt(int folderFd, const std::string& name, const TEraseOptions& options);
+
+// One file of a group erase: a folder descriptor and a name in it, as EraseFileAt takes them.
+struct TEraseTarget {
+    int folderFd = -1;
+    std::string name;
+};
+
+// Erases a group of files, each as EraseFileAt erases it and with the same outcome, with the
+// disk waits of the group overlapped: every file is overwritten, then all are pushed to the disk
+// together, and only then do their names go, in the group's order. A file whose overwrite or
+// push fails keeps its name and gets its failure; the others are not affected. Files above
+// options.progressThreshold are erased on their own, with progress. One outcome per target.
+std::vector<TEraseOutcome> EraseFilesAt(const std::vector<TEraseTarget>& targets,
+                                        const TEraseOptions& options);

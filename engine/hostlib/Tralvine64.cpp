@@ -9,12 +9,15 @@
 #include "platform/files/BeneathOpen.h"
 #include "platform/machine/Machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -73,10 +76,9 @@ TDeletionResult ResolveFailureCode(uint32_t error) {
     }
 }
 
-// Opens the folder that holds `host` beneath its drive's root, so that a folder swapped for a
-// link since the path was resolved cannot lead the erase out of the machine.
-int OpenContainingFolder(platform::Machine& machine, const std::string& host) {
-    const std::string folder = host.substr(0, host.rfind('/'));
+// Opens the host folder that holds a file beneath its drive's root, so that a folder swapped
+// for a link since the path was resolved cannot lead the erase out of the machine.
+int OpenContainingFolder(platform::Machine& machine, const std::string& folder) {
     return platform::OpenBeneathDrive(machine.files().drives(), folder.empty() ? "/" : folder,
                                       O_PATH | O_DIRECTORY);
 }
@@ -86,26 +88,54 @@ struct TCallOutcome {
     int cause = 0;
 };
 
-TCallOutcome DeleteOnCurrentMachine(const std::string& path, int32_t passes,
-                                    TProgressCallback progress, uint32_t dw1, uint32_t dw2) {
+// Where a path of the current machine lies on the host, or why the deletion refuses it.
+struct THostFile {
+    TCallOutcome refusal;
+    std::string host;
+};
+
+THostFile Refused(TDeletionResult code) {
+    return {{code}, {}};
+}
+
+THostFile ResolveOnCurrentMachine(const std::string& path) {
     using namespace platform;
     if (IsUncPath(path))
-        return {drUncNotAllowed};
+        return Refused(drUncNotAllowed);
     Machine* machine = Machine::currentOrNull();
     if (!machine)
-        return {drBadArgument}; // no machine: the path names nothing
+        return Refused(drBadArgument); // no machine: the path names nothing
     FileSystem& files = machine->files();
     // The entry itself, never a link's target; then the token's right to change it.
     if (!files.resolve(path, Access::Read, ResolveMode::Existing, FinalLink::Keep))
-        return {ResolveFailureCode(GetLastError())};
+        return Refused(ResolveFailureCode(GetLastError()));
     const std::optional<std::string> host =
         files.resolve(path, Access::Change, ResolveMode::Existing, FinalLink::Keep);
     if (!host)
-        return {ResolveFailureCode(GetLastError())};
+        return Refused(ResolveFailureCode(GetLastError()));
+    return {{}, *host};
+}
 
-    const int folderFd = OpenContainingFolder(*machine, *host);
+std::string FolderOf(const std::string& host) {
+    return host.substr(0, host.rfind('/'));
+}
+
+std::string NameOf(const std::string& host) {
+    return host.substr(host.rfind('/') + 1);
+}
+
+TCallOutcome FolderFailure() {
+    return {errno == ENOENT ? drFileNotFound : drCreateFailed, errno};
+}
+
+TCallOutcome DeleteOnCurrentMachine(const std::string& path, int32_t passes,
+                                    TProgressCallback progress, uint32_t dw1, uint32_t dw2) {
+    const THostFile file = ResolveOnCurrentMachine(path);
+    if (file.refusal.code != drSuccess)
+        return file.refusal;
+    const int folderFd = OpenContainingFolder(platform::Machine::current(), FolderOf(file.host));
     if (folderFd < 0)
-        return {errno == ENOENT ? drFileNotFound : drCreateFailed, errno};
+        return FolderFailure();
 
     TEraseOptions options;
     options.passes = passes;
@@ -120,10 +150,76 @@ TCallOutcome DeleteOnCurrentMachine(const std::string& path, int32_t passes,
             return !gCancelRequested;
         };
     }
-    const TEraseOutcome outcome =
-        EraseFileAt(folderFd, host->substr(host->rfind('/') + 1), options);
+    const TEraseOutcome outcome = EraseFileAt(folderFd, NameOf(file.host), options);
     close(folderFd);
     return {outcome.code, outcome.cause};
+}
+
+// The containing folders a group opens, each once, closed when the group is done.
+class TOpenFolders {
+public:
+    TOpenFolders() = default;
+    TOpenFolders(const TOpenFolders&) = delete;
+    TOpenFolders& operator=(const TOpenFolders&) = delete;
+    ~TOpenFolders() {
+        for (const auto& [folder, fd] : fds_)
+            close(fd);
+    }
+    int open(const std::string& folder) {
+        if (const auto known = fds_.find(folder); known != fds_.end())
+            return known->second;
+        const int fd = OpenContainingFolder(platform::Machine::current(), folder);
+        if (fd >= 0)
+            fds_.emplace(folder, fd);
+        return fd;
+    }
+
+private:
+    std::unordered_map<std::string, int> fds_;
+};
+
+// The files of a group that reached the erase, with their places in the group.
+void DeleteGroupOnCurrentMachine(const char16_t* const* fileNames, uint32_t count, int32_t passes,
+                                 std::vector<TCallOutcome>& outcomes) {
+    TOpenFolders folders;
+    std::vector<TEraseTarget> targets;
+    std::vector<uint32_t> places;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<std::string> path =
+            fileNames[i] ? PathText(fileNames[i]) : std::optional<std::string>();
+        if (!path || path->empty()) {
+            outcomes[i] = {drBadArgument};
+            continue;
+        }
+        const THostFile file = ResolveOnCurrentMachine(*path);
+        if (file.refusal.code != drSuccess) {
+            outcomes[i] = file.refusal;
+            continue;
+        }
+        const int folderFd = folders.open(FolderOf(file.host));
+        if (folderFd < 0) {
+            outcomes[i] = FolderFailure();
+            continue;
+        }
+        targets.push_back({folderFd, NameOf(file.host)});
+        places.push_back(i);
+    }
+    TEraseOptions options;
+    options.passes = passes;
+    const std::vector<TEraseOutcome> erased = EraseFilesAt(targets, options);
+    for (std::size_t k = 0; k < erased.size(); ++k)
+        outcomes[places[k]] = {erased[k].code, erased[k].cause};
+}
+
+void ReportFailure(TErrorCallback onError, const TCallOutcome& outcome, uint32_t dw1,
+                   uint32_t dw2) {
+    if (outcome.code == drSuccess || !onError)
+        return;
+    std::string text;
+    DeletionErrorText(outcome.code, text);
+    const std::u16string message = Utf8ToUtf16(text);
+    onError(message.c_str(), static_cast<uint32_t>(outcome.cause),
+            static_cast<uint32_t>(outcome.code), dw1, dw2);
 }
 
 } // namespace
@@ -147,14 +243,39 @@ extern "C" int32_t fnTralvine(const char16_t* fileName, int32_t passes, void* re
         outcome = {drNotDeleted};
     }
     gCancelRequested = false;
-    if (outcome.code != drSuccess && onError) {
-        std::string text;
-        DeletionErrorText(outcome.code, text);
-        const std::u16string message = Utf8ToUtf16(text);
-        onError(message.c_str(), static_cast<uint32_t>(outcome.cause),
-                static_cast<uint32_t>(outcome.code), dw1, dw2);
-    }
+    ReportFailure(onError, outcome, dw1, dw2);
     return outcome.code;
+}
+
+extern "C" int32_t fnTralvineGroup(const char16_t* const* fileNames, uint32_t count, int32_t passes,
+                                   TErrorCallback onError, uint32_t dw1, uint32_t dw2,
+                                   int32_t* results) {
+    if (count == 0)
+        return 0;
+    if (!fileNames || !results)
+        return -1;
+    std::vector<TCallOutcome> outcomes;
+    try {
+        outcomes.assign(count, TCallOutcome{drNotDeleted});
+        if (passes < 1 || passes > kMaxPasses)
+            std::fill(outcomes.begin(), outcomes.end(), TCallOutcome{drBadArgument});
+        else
+            DeleteGroupOnCurrentMachine(fileNames, count, passes, outcomes);
+    } catch (const std::bad_alloc&) {
+        // A file whose outcome was not settled counts as not destroyed.
+        for (TCallOutcome& outcome : outcomes)
+            if (outcome.code == drNotDeleted)
+                outcome = {drOutOfMemory, ENOMEM};
+    } catch (...) {
+    }
+    int32_t failed = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        results[i] = i < outcomes.size() ? outcomes[i].code : drOutOfMemory;
+        failed += results[i] != drSuccess;
+        if (i < outcomes.size())
+            ReportFailure(onError, outcomes[i], dw1, dw2);
+    }
+    return failed;
 }
 
 extern "C" void TralvineCancelDeletion(void) {

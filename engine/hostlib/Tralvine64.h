@@ -40,6 +40,17 @@ TRALVINE64_EXPORT int32_t fnTralvine(const char16_t* fileName, int32_t passes, v
                                      int32_t option7, TProgressCallback progress,
                                      TErrorCallback onError, uint32_t dw1, uint32_t dw2);
 
+// Destroys `count` files as fnTralvine destroys each (one pass or `passes`, no progress) and
+// writes each file's result code to results[i]. Every file's overwrite is on the disk before
+// its name goes, as with fnTralvine, but the group's disk waits overlap, so a group of small
+// files takes about the time of one. A file that fails keeps its name and gets its own code;
+// the others are not affected. onError is called for each failed file, in the group's order,
+// after the group is done. Answers how many files were not destroyed (-1 without a list or a
+// results array).
+TRALVINE64_EXPORT int32_t fnTralvineGroup(const char16_t* const* fileNames, uint32_t count,
+                                          int32_t passes, TErrorCallback onError, uint32_t dw1,
+                                          uint32_t dw2, int32_t* results);
+
 // Asks the deletion running on this thread to stop after the current block; meant to be called
 // from a progress callback. Has no effect outside a deletion.
 TRALVINE64_EXPORT void TralvineCancelDeletion(void);

@@ -1,0 +1,76 @@
+#include "engine/actions/FileDeletionGroup.h"
+
+#include "common/Utf16.h"
+#include "engine/UMagicCleaner.h"
+#include "engine/actions/FileActionDeletion.h"
+#include "engine/actions/FileActionIsFileFree.h"
+#include "engine/hostlib/DeletionResult.h"
+#include "engine/hostlib/Tralvine64.h"
+
+namespace {
+
+constexpr std::size_t kMaxFiles = 256;
+constexpr uint64_t kMaxBytes = 16u << 20;
+constexpr auto kMaxDelay = std::chrono::milliseconds(50);
+
+bool CanGroup(TMagicCleaner& engine) {
+    return !engine.ProgressCallBack() && !engine.ErrorCallBack() &&
+           platform::Machine::currentOrNull() == &engine.Machine();
+}
+
+} // namespace
+
+TFileDeletionGroup::TFileDeletionGroup(TMagicCleaner& engine)
+    : engine_(engine), grouped_(CanGroup(engine)) {}
+
+TFileDeletionGroup::~TFileDeletionGroup() {
+    if (paths_.empty())
+        return;
+    results_.assign(paths_.size(), drNotDeleted);
+    paths_.clear();
+    try {
+        engine_.ReleaseEvents();
+    } catch (...) {
+        // Unwinding already: the reports of this group are lost, its files untouched.
+    }
+}
+
+void TFileDeletionGroup::Destroy(const std::string& path, const TEntryFacts& facts,
+                                 const platform::OpenFileSnapshot* snapshot, uint64_t size,
+                                 TOutcomeHandler onOutcome) {
+    if (!grouped_) {
+        onOutcome(DestroyFile(engine_, path, facts, snapshot));
+        return;
+    }
+    if (!facts.isLink && !IsFileFree(engine_.Machine(), path, snapshot)) {
+        engine_.Defer([onOutcome = std::move(onOutcome)] { onOutcome(drFileNotFree); });
+        return;
+    }
+    if (paths_.empty()) {
+        engine_.HoldEvents();
+        started_ = std::chrono::steady_clock::now();
+        bytes_ = 0;
+    }
+    const std::size_t slot = paths_.size();
+    paths_.push_back(Utf8ToUtf16(path));
+    bytes_ += size;
+    engine_.Defer([this, slot, onOutcome = std::move(onOutcome)] { onOutcome(results_[slot]); });
+    if (paths_.size() >= kMaxFiles || bytes_ >= kMaxBytes ||
+        std::chrono::steady_clock::now() - started_ >= kMaxDelay)
+        Finish();
+}
+
+void TFileDeletionGroup::Finish() {
+    if (paths_.empty())
+        return;
+    std::vector<const char16_t*> names;
+    names.reserve(paths_.size());
+    for (const std::u16string& path : paths_)
+        names.push_back(path.c_str());
+    results_.assign(paths_.size(), drNotDeleted);
+    const uint32_t owner = DeletionOwner(engine_);
+    fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1, nullptr, owner, owner,
+                    results_.data());
+    paths_.clear();
+    engine_.ReleaseEvents();
+}
