@@ -1,15 +1,17 @@
 // The file executor on a fresh current machine: parameters and the file list, each sub-type's
-// messages and effects, the age test, size accounting, Report and CollectionMode, and files
-// another process holds.
+// messages and effects, the age test, size accounting, Report and CollectionMode, files
+// another process holds, and real deletions in groups.
 #include "engine/actions/FileActionIsFileFree.h"
 #include "platform/machine/DelayedRename.h"
 #include "testbench/RunLog.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
+#include "tests/engine/support/FileSizeLimit.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,73 @@ TEST_F(FileActions, DeleteReportsEveryStep) {
                "Lösche C:\\T\\a.tmp", "FileAction: END", "Aktion: ENDE"}));
     EXPECT_EQ(engine.CollectedSize(), 5);
     EXPECT_EQ(test.content("C:\\T\\keep.tmp"), "keep");
+}
+
+// The outcome line of every file a delete reported, checking on the way that each file's lines
+// stand together in their order: "Lösche", "File is", then its outcome; or, for a protected
+// file, the protected-item line and "geschützt".
+std::map<std::string, std::string> OutcomesInPlace(const Lines& lines) {
+    std::map<std::string, std::string> outcomes;
+    auto at = std::find(lines.begin(), lines.end(), "FileAction: Actiontype Delete recognized");
+    EXPECT_NE(at, lines.end());
+    for (++at; at < lines.end() && *at != "FileAction: END";) {
+        const std::string protectedPrefix = "Aktion Datei: geschützt > ";
+        if (at + 1 < lines.end() && at[1].starts_with(protectedPrefix)) {
+            const std::string file = at[1].substr(protectedPrefix.size());
+            EXPECT_EQ(at[0], ProtectedItemLine(file));
+            outcomes[file] = "geschützt";
+            at += 2;
+            continue;
+        }
+        if (!at->starts_with("Lösche ") || lines.end() - at < 3) {
+            ADD_FAILURE() << "out of place: " << *at;
+            break;
+        }
+        const std::string file = at->substr(std::string("Lösche ").size());
+        EXPECT_EQ(at[1], "FileAction: File is " + file);
+        EXPECT_TRUE(outcomes.emplace(file, at[2]).second) << "reported twice: " << file;
+        at += 3;
+    }
+    return outcomes;
+}
+
+// More files than one group holds, in several folders, with a protected file, a file another
+// process holds and a file whose overwrite fails among them: every file's report stands in its
+// place, the failures keep their files and their sizes are taken back, the rest are gone.
+TEST_F(FileActions, DeletionInGroupsReportsEveryFileInItsPlace) {
+    const int count = 300;
+    auto name = [](int i) {
+        return "C:\\T\\sub" + std::to_string(i / 100) + "\\f" + std::to_string(i) + ".tmp";
+    };
+    for (int i = 0; i < count; ++i)
+        test.put(name(i), "12345");
+    const std::string big = "C:\\T\\sub1\\big.tmp";
+    test.put(big, std::string(8192, 'o')); // its overwrite fails beyond 4096 bytes below
+    const std::string kept = name(150), held = name(250);
+    HeldOpen holder(test.host(held));
+    ASSERT_TRUE(holder.opened());
+
+    {
+        engine_testing::FileSizeLimit limit(4096);
+        EXPECT_TRUE(RunLine(engine, "file|delete|C:\\T\\*.tmp|++", {"file|" + kept}));
+    }
+    const std::map<std::string, std::string> outcomes = OutcomesInPlace(log.lines);
+    EXPECT_EQ(outcomes.size(), std::size_t(count + 1));
+    for (int i = 0; i < count; ++i) {
+        const std::string file = name(i);
+        const std::string expected = file == kept ? "geschützt"
+                                     : file == held
+                                         ? "Aktion Datei: Fehler > Datei blockiert, überspringe"
+                                         : "FileAction: Filedeletion successful";
+        EXPECT_EQ(outcomes.count(file) ? outcomes.at(file) : "", expected) << file;
+        EXPECT_EQ(test.exists(file), file == kept || file == held) << file;
+    }
+    EXPECT_EQ(outcomes.count(big) ? outcomes.at(big) : "",
+              "Aktion Datei: Fehler > Fehler beim Überschreiben");
+    const std::string bigNow = test.content(big);
+    EXPECT_EQ(bigNow.size(), 8192u);
+    EXPECT_NE(bigNow.substr(0, 4096), std::string(4096, 'o')); // overwritten in place so far
+    EXPECT_EQ(engine.CollectedSize(), 5 * (count - 2));
 }
 
 // A walk never descends into a link: a link elsewhere does not reach that tree, a loop does

@@ -1,12 +1,14 @@
 // The secure-deletion library on a fresh current machine: what it refuses with which code, that
 // it overwrites in place before it removes, renames to a same-length random name, spares hard
-// links and link targets, and reports through its callbacks.
+// links and link targets, and reports through its callbacks; the same for a group of files.
 #include "common/Utf16.h"
 #include "engine/hostlib/DeletionErrorText.h"
 #include "engine/hostlib/DeletionResult.h"
 #include "engine/hostlib/Tralvine64.h"
 #include "tests/engine/support/CurrentTestMachine.h"
+#include "tests/engine/support/FileSizeLimit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -224,6 +226,119 @@ TEST(SecureDeletion, TheErrorCallbackHearsOfFailuresOnly) {
     EXPECT_EQ(std::get<0>(ErrorLog::calls[0]), u"Kann Datei nicht finden");
     EXPECT_EQ(std::get<2>(ErrorLog::calls[0]), uint32_t(drFileNotFound));
     EXPECT_EQ(std::get<3>(ErrorLog::calls[0]), 7u);
+}
+
+// The inotify events of a folder as (mask, name) pairs, in their order.
+std::vector<std::pair<uint32_t, std::string>> ReadEvents(int watch) {
+    std::vector<std::pair<uint32_t, std::string>> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t length; (length = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t pos = 0; pos < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
+            events.emplace_back(event->mask, event->len ? event->name : "");
+            pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return events;
+}
+
+// One group with every kind of outcome: each file gets the code fnTralvine would give it alone,
+// a file whose overwrite fails half-way keeps its name (its first block overwritten in place),
+// the others go, each overwritten before its name goes, and the error callback hears of the
+// failures in the group's order.
+TEST(SecureDeletion, AGroupGivesEveryFileItsOwnOutcome) {
+    CurrentTestMachine test;
+    const std::string original = Pattern(8192);
+    test.put("C:\\G\\a.txt", Pattern(1000));
+    test.put("C:\\G\\big.bin", original); // its overwrite fails beyond 4096 bytes below
+    test.put("C:\\G\\ro.txt", "x");
+    chmod(test.host("C:\\G\\ro.txt").c_str(), 0444);
+    test.put("C:\\G\\c.txt", Pattern(3000));
+    test.put("C:\\G\\empty.txt", "");
+    test.put("C:\\Other\\d.txt", Pattern(10)); // another folder in the same group
+    test.put("C:\\G\\shared.txt", "shared data");
+    ASSERT_EQ(
+        link(test.host("C:\\G\\shared.txt").c_str(), (test.host("C:\\G") + "/other.txt").c_str()),
+        0);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, test.host("C:\\G").c_str(), IN_MODIFY | IN_MOVED_FROM), 0);
+
+    const std::vector<std::pair<std::u16string, int32_t>> files = {
+        {u"C:\\G\\a.txt", drSuccess},
+        {u"C:\\G\\big.bin", drOverwriteFailed},
+        {u"C:\\G\\ro.txt", drProtectedBySystem},
+        {u"C:\\G\\missing.txt", drFileNotFound},
+        {u"c:/g/C.TXT", drSuccess},
+        {u"\\\\server\\share\\x", drUncNotAllowed},
+        {u"C:\\G\\empty.txt", drSuccess},
+        {u"C:\\Other\\d.txt", drSuccess},
+        {u"C:\\G\\shared.txt", drSuccess},
+    };
+    std::vector<const char16_t*> names;
+    for (const auto& file : files)
+        names.push_back(file.first.c_str());
+    std::vector<int32_t> results(files.size(), 12345);
+    ErrorLog::calls.clear();
+    int32_t failed = 0;
+    {
+        engine_testing::FileSizeLimit limit(4096);
+        failed = fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1,
+                                 ErrorLog::callback, 7, 9, results.data());
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(results[i], files[i].second) << i;
+    EXPECT_EQ(failed, 4);
+    ASSERT_EQ(ErrorLog::calls.size(), 4u);
+    const uint32_t failures[] = {drOverwriteFailed, drProtectedBySystem, drFileNotFound,
+                                 drUncNotAllowed};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::get<2>(ErrorLog::calls[i]), failures[i]);
+        EXPECT_EQ(std::get<3>(ErrorLog::calls[i]), 7u);
+    }
+    EXPECT_EQ(std::get<0>(ErrorLog::calls[0]), u"Fehler beim Überschreiben");
+
+    for (const char* gone : {"C:\\G\\a.txt", "C:\\G\\c.txt", "C:\\G\\empty.txt", "C:\\Other\\d.txt",
+                             "C:\\G\\shared.txt"})
+        EXPECT_FALSE(test.exists(gone)) << gone;
+    EXPECT_EQ(test.content("C:\\G\\ro.txt"), "x");
+    EXPECT_EQ(test.content("C:\\G\\other.txt"), "shared data"); // a hard link is only unlinked
+    const std::string now = test.content("C:\\G\\big.bin");
+    ASSERT_EQ(now.size(), original.size());
+    std::size_t sameInFirstHalf = 0;
+    for (std::size_t i = 0; i < 4096; ++i)
+        sameInFirstHalf += now[i] == original[i];
+    EXPECT_LT(sameInFirstHalf, 4096u / 64); // random data over the old bytes, in place
+    EXPECT_EQ(now.substr(4096), original.substr(4096));
+
+    // Every removed file was written to before its name went.
+    const auto events = ReadEvents(watch);
+    close(watch);
+    for (const std::string name : {"a.txt", "c.txt"}) {
+        const auto modified =
+            std::find(events.begin(), events.end(), std::make_pair(uint32_t(IN_MODIFY), name));
+        const auto moved =
+            std::find(events.begin(), events.end(), std::make_pair(uint32_t(IN_MOVED_FROM), name));
+        ASSERT_NE(modified, events.end()) << name;
+        ASSERT_NE(moved, events.end()) << name;
+        EXPECT_LT(modified, moved) << name;
+    }
+}
+
+TEST(SecureDeletion, AGroupRefusesBadArguments) {
+    CurrentTestMachine test;
+    test.put("C:\\G\\a.txt", "keep");
+    const char16_t* names[] = {u"C:\\G\\a.txt", nullptr, u""};
+    int32_t results[3] = {};
+    EXPECT_EQ(fnTralvineGroup(names, 3, 0, nullptr, 0, 0, results), 3); // zero passes
+    EXPECT_EQ(results[0], drBadArgument);
+    EXPECT_EQ(test.content("C:\\G\\a.txt"), "keep");
+    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, results), 2);
+    EXPECT_EQ(results[0], drSuccess);
+    EXPECT_EQ(results[1], drBadArgument);
+    EXPECT_EQ(results[2], drBadArgument);
+    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, nullptr), -1);
+    EXPECT_EQ(fnTralvineGroup(nullptr, 0, 1, nullptr, 0, 0, nullptr), 0);
 }
 
 TEST(DeletionErrorText, EveryCodeHasItsText) {

@@ -1,0 +1,30 @@
+#pragma once
+// Makes writes beyond `bytes` into any file of this process fail (EFBIG) while it lives: the
+// way a test makes the overwrite of one file fail half-way while smaller files succeed.
+#include <csignal>
+#include <sys/resource.h>
+
+namespace engine_testing {
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of the signal
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+} // namespace engine_testing
