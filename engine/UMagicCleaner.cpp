@@ -8,6 +8,8 @@
 #include "system/QZBaseUtils.h"
 #include "system/SrvCtrl.h"
 
+#include <algorithm>
+
 std::string TMagicCleaner::DefaultOwnPath(const platform::Machine& machine) {
     return IncludeTrailingBackslash(machine.layout().programFiles) + "Tralvine\\";
 }
@@ -41,7 +43,7 @@ void TMagicCleaner::DoLog(const std::string& msg) {
     if (FCollectionMode || !OnLog)
         return;
     if (FHoldEvents)
-        FHeldEvents.push_back([this, msg] { DoLog(msg); });
+        FHeldEvents.push_back([this, msg] { DoLog(msg); }); // raised with the hold off
     else
         OnLog(msg);
 }
@@ -74,12 +76,31 @@ void TMagicCleaner::Defer(std::function<void()> step) {
         step();
 }
 
+void TMagicCleaner::ReleaseHeldEventsUpTo(std::size_t place) {
+    // What a released event reports goes out at once: it stands in its place already.
+    const bool holding = FHoldEvents;
+    FHoldEvents = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{FHoldEvents, holding};
+    while (FHeldEventsRaised < std::min(place, FHeldEvents.size())) {
+        const std::function<void()> event = std::move(FHeldEvents[FHeldEventsRaised++]);
+        event();
+    }
+}
+
 void TMagicCleaner::ReleaseEvents() {
     FHoldEvents = false;
-    std::vector<std::function<void()>> held;
-    held.swap(FHeldEvents);
-    for (const std::function<void()>& event : held)
-        event();
+    struct Empty {
+        TMagicCleaner& engine;
+        ~Empty() {
+            engine.FHeldEvents.clear();
+            engine.FHeldEventsRaised = 0;
+        }
+    } empty{*this}; // also when an event handler throws
+    ReleaseHeldEventsUpTo(FHeldEvents.size());
 }
 
 // --- Switches.

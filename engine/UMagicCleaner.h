@@ -128,10 +128,13 @@ public:
 
     // Held events, for executors that finish their work in groups and must still report each
     // item in its place: while held, the text events and OnIsProtectedItem wait in a queue
-    // together with the executor's deferred steps; ReleaseEvents ends the hold and raises and
-    // runs them in their order. Without a hold, Defer runs the step at once.
+    // together with the executor's deferred steps. ReleaseHeldEventsUpTo raises and runs them in
+    // their order up to a place in the queue (HeldEventCount at the time), the hold going on;
+    // ReleaseEvents the rest, ending the hold. Without a hold, Defer runs the step at once.
     void HoldEvents() { FHoldEvents = true; }
     void Defer(std::function<void()> step);
+    std::size_t HeldEventCount() const { return FHeldEvents.size(); }
+    void ReleaseHeldEventsUpTo(std::size_t place);
     void ReleaseEvents();
 
     // The type keyword of an action line (field 0) as the dispatcher maps it.
@@ -189,4 +192,5 @@ private:
     std::array<TActionExecutor, atUnknown + 1> FExecutorOverrides;
     bool FHoldEvents = false;
     std::vector<std::function<void()>> FHeldEvents;
+    std::size_t FHeldEventsRaised = 0; // the queue's head: what ran already
 };

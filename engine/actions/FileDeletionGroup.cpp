@@ -7,6 +7,8 @@
 #include "engine/hostlib/DeletionResult.h"
 #include "engine/hostlib/Tralvine64.h"
 
+#include <exception>
+
 namespace {
 
 constexpr std::size_t kMaxFiles = 256;
@@ -28,6 +30,7 @@ TFileDeletionGroup::~TFileDeletionGroup() {
         return;
     results_.assign(paths_.size(), drNotDeleted);
     paths_.clear();
+    places_.clear();
     try {
         engine_.ReleaseEvents();
     } catch (...) {
@@ -53,11 +56,30 @@ void TFileDeletionGroup::Destroy(const std::string& path, const TEntryFacts& fac
     }
     const std::size_t slot = paths_.size();
     paths_.push_back(Utf8ToUtf16(path));
+    places_.push_back(engine_.HeldEventCount());
     bytes_ += size;
     engine_.Defer([this, slot, onOutcome = std::move(onOutcome)] { onOutcome(results_[slot]); });
     if (paths_.size() >= kMaxFiles || bytes_ >= kMaxBytes ||
         std::chrono::steady_clock::now() - started_ >= kMaxDelay)
         Finish();
+}
+
+// Before a file's name goes, every report up to its outcome: "Lösche" reaches the host while
+// the file is still there, as it does when files go one at a time.
+struct TFileDeletionGroup::TRemovalContext {
+    TFileDeletionGroup& group;
+    std::exception_ptr failure; // of an event handler; raised once the library is done
+};
+
+void TFileDeletionGroup::BeforeRemoval(void* context, uint32_t index) {
+    auto& removal = *static_cast<TRemovalContext*>(context);
+    if (removal.failure)
+        return;
+    try {
+        removal.group.engine_.ReleaseHeldEventsUpTo(removal.group.places_[index]);
+    } catch (...) {
+        removal.failure = std::current_exception();
+    }
 }
 
 void TFileDeletionGroup::Finish() {
@@ -69,8 +91,12 @@ void TFileDeletionGroup::Finish() {
         names.push_back(path.c_str());
     results_.assign(paths_.size(), drNotDeleted);
     const uint32_t owner = DeletionOwner(engine_);
+    TRemovalContext context{*this, nullptr};
     fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1, nullptr, owner, owner,
-                    results_.data());
+                    results_.data(), &TFileDeletionGroup::BeforeRemoval, &context);
     paths_.clear();
+    places_.clear();
     engine_.ReleaseEvents();
+    if (context.failure)
+        std::rethrow_exception(context.failure);
 }

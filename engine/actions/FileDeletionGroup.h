@@ -6,8 +6,11 @@
 //
 // The reports stay file by file and in their order: while a group is open the engine's events
 // are held, and each file's outcome handler is queued where the one-at-a-time deletion would
-// have run it. A group is handed over at 256 files, at 16 MiB, 50 ms after its first file, and
-// when the action finishes, so reports come at most that late.
+// have run it. While the library removes the names, it calls back before each one, and the
+// reports up to that file's outcome go out: a host hears "Lösche" while the file is still
+// there (overwritten in place) and the outcome once it is gone, as with one file at a time. A
+// group is handed over at 256 files, at 16 MiB, 50 ms after its first file, and when the
+// action finishes, so reports come at most that late.
 //
 // A host that passes the library callbacks hears from it file by file, as before: with a
 // progress or an error callback set, or with an engine on another machine than the library's
@@ -42,9 +45,13 @@ public:
     void Finish();
 
 private:
+    struct TRemovalContext;
+    static void BeforeRemoval(void* context, uint32_t index);
+
     TMagicCleaner& engine_;
     const bool grouped_;
     std::vector<std::u16string> paths_;
+    std::vector<std::size_t> places_; // of each file's outcome among the held events
     std::vector<int32_t> results_;
     uint64_t bytes_ = 0;
     std::chrono::steady_clock::time_point started_;

@@ -135,49 +135,45 @@ std::string RenameToRandomName(int folderFd, const std::string& name) {
     return name;
 }
 
-// A regular file opened for its overwrite, or the erase's final outcome when there is nothing
-// to overwrite (the entry was only removed) or it cannot be opened.
+// What an erase does with an entry: nothing (it failed already), remove the name only, or
+// overwrite the content through the open file first.
+enum class TEraseKind { Failed, RemoveOnly, Overwrite };
+
 struct TOpenedEntry {
+    TEraseKind kind = TEraseKind::Failed;
     FileDescriptor file{-1};
     uint64_t size = 0;
-    TEraseOutcome outcome;
+    TEraseOutcome outcome; // of a failed entry
 };
 
 TOpenedEntry OpenForErase(int folderFd, const std::string& name) {
     TOpenedEntry result;
+    auto failed = [&result](TDeletionResult code, int cause) {
+        result.outcome = Fail(code, cause);
+        return std::move(result);
+    };
     struct stat entry;
-    if (fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        result.outcome = Fail(errno == ENOENT ? drFileNotFound : drCreateFailed, errno);
-        return result;
-    }
-    if (S_ISDIR(entry.st_mode)) {
-        result.outcome = Fail(drBadArgument, EISDIR);
-        return result;
-    }
+    if (fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(errno == ENOENT ? drFileNotFound : drCreateFailed, errno);
+    if (S_ISDIR(entry.st_mode))
+        return failed(drBadArgument, EISDIR);
     // A read-only file is refused as Windows refuses it, even to a privileged host user.
-    if (S_ISREG(entry.st_mode) && !HasWriteBits(entry)) {
-        result.outcome = Fail(drProtectedBySystem, EACCES);
-        return result;
-    }
+    if (S_ISREG(entry.st_mode) && !HasWriteBits(entry))
+        return failed(drProtectedBySystem, EACCES);
     if (!S_ISREG(entry.st_mode) || entry.st_nlink > 1) {
-        result.outcome = UnlinkOnly(folderFd, name);
+        result.kind = TEraseKind::RemoveOnly;
         return result;
     }
     FileDescriptor file(
         openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        result.outcome = Fail(RefusalCode(errno, drCreateFailed), errno);
-        return result;
-    }
+    if (file.get() < 0)
+        return failed(RefusalCode(errno, drCreateFailed), errno);
     struct stat opened;
-    if (fstat(file.get(), &opened) != 0) {
-        result.outcome = Fail(drCreateFailed, errno);
-        return result;
-    }
-    if (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino || opened.st_nlink > 1) {
-        result.outcome = Fail(drCreateFailed, EAGAIN); // replaced or linked since we looked
-        return result;
-    }
+    if (fstat(file.get(), &opened) != 0)
+        return failed(drCreateFailed, errno);
+    if (opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino || opened.st_nlink > 1)
+        return failed(drCreateFailed, EAGAIN); // replaced or linked since we looked
+    result.kind = TEraseKind::Overwrite;
     result.file = std::move(file);
     result.size = static_cast<uint64_t>(opened.st_size);
     return result;
@@ -209,21 +205,24 @@ bool OutOfDescriptors(int err) {
     return err == EMFILE || err == ENFILE;
 }
 
-// The files of a group that are open and wait for their overwrite.
+// The files of a group that wait for their turn: open and waiting for the group's overwrite,
+// or (alone) erased on their own when their turn comes.
 struct TPendingErase {
     std::size_t index; // in the group
     FileDescriptor file;
     uint64_t size;
+    bool alone; // large, a link, another kind of file or one with several names
 };
 
-// Overwrites every pending file pass by pass; after each pass all of them are pushed to the disk
-// together. A file whose write or push fails gets its failure in `outcomes` and takes no part
-// in later passes.
+// Overwrites every pending file of the group pass by pass; after each pass all of them are
+// pushed to the disk together. A file whose write or push fails gets its failure in
+// `outcomes` and takes no part in later passes.
 void OverwriteTogether(std::vector<TPendingErase>& pending, const TEraseOptions& options,
                        std::vector<TEraseOutcome>& outcomes) {
     uint64_t largest = 0;
     for (const TPendingErase& file : pending)
-        largest = std::max(largest, file.size);
+        if (!file.alone)
+            largest = std::max(largest, file.size);
     const std::unique_ptr<unsigned char[]> block = NewBlock(largest);
     TRandomStream random;
     for (int pass = 0; pass < options.passes; ++pass) {
@@ -231,7 +230,7 @@ void OverwriteTogether(std::vector<TPendingErase>& pending, const TEraseOptions&
         std::vector<int> fds;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             TEraseOutcome& outcome = outcomes[pending[i].index];
-            if (outcome.code != drSuccess)
+            if (pending[i].alone || outcome.code != drSuccess)
                 continue;
             if (!block && pending[i].size > 0)
                 outcome = Fail(drOutOfMemory, ENOMEM);
@@ -256,43 +255,56 @@ TEraseOutcome EraseFileAt(int folderFd, const std::string& name, const TEraseOpt
     if (options.passes < 1)
         return Fail(drBadArgument, EINVAL);
     const TOpenedEntry entry = OpenForErase(folderFd, name);
-    if (entry.file.get() < 0)
+    switch (entry.kind) {
+    case TEraseKind::Failed:
         return entry.outcome;
+    case TEraseKind::RemoveOnly:
+        return UnlinkOnly(folderFd, name);
+    case TEraseKind::Overwrite:
+        break;
+    }
     return EraseOpened(folderFd, name, entry, options);
 }
 
-std::vector<TEraseOutcome> EraseFilesAt(const std::vector<TEraseTarget>& targets,
-                                        const TEraseOptions& options) {
-    std::vector<TEraseOutcome> outcomes(targets.size());
+void EraseFilesAt(const std::vector<TEraseTarget>& targets, const TEraseOptions& options,
+                  std::vector<TEraseOutcome>& outcomes,
+                  const std::function<void(std::size_t)>& beforeRemoval) {
+    outcomes.assign(targets.size(), TEraseOutcome{});
     if (options.passes < 1) {
         std::fill(outcomes.begin(), outcomes.end(), Fail(drBadArgument, EINVAL));
-        return outcomes;
+        return;
     }
     std::vector<TPendingErase> pending;
     pending.reserve(targets.size());
-    // Overwrite, push to the disk, and only then remove the names, in the group's order.
+    // Overwrite, push to the disk, and only then, file by file in the group's order, remove.
     auto erasePending = [&] {
         OverwriteTogether(pending, options, outcomes);
-        for (const TPendingErase& file : pending)
-            if (outcomes[file.index].code == drSuccess)
-                outcomes[file.index] = RemoveOverwritten(targets[file.index].folderFd,
-                                                         targets[file.index].name, file.file.get());
+        for (const TPendingErase& file : pending) {
+            const TEraseTarget& target = targets[file.index];
+            TEraseOutcome& outcome = outcomes[file.index];
+            if (outcome.code != drSuccess)
+                continue;
+            if (beforeRemoval)
+                beforeRemoval(file.index);
+            outcome = file.alone ? EraseFileAt(target.folderFd, target.name, options)
+                                 : RemoveOverwritten(target.folderFd, target.name, file.file.get());
+        }
         pending.clear();
     };
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const TEraseTarget& target = targets[i];
         TOpenedEntry entry = OpenForErase(target.folderFd, target.name);
-        if (entry.file.get() < 0 && OutOfDescriptors(entry.outcome.cause) && !pending.empty()) {
+        if (entry.kind == TEraseKind::Failed && OutOfDescriptors(entry.outcome.cause) &&
+            !pending.empty()) {
             erasePending(); // closes what the group holds open
             entry = OpenForErase(target.folderFd, target.name);
         }
-        if (entry.file.get() < 0)
+        if (entry.kind == TEraseKind::Failed)
             outcomes[i] = entry.outcome;
-        else if (entry.size > options.progressThreshold) // large: alone, with its progress
-            outcomes[i] = EraseOpened(target.folderFd, target.name, entry, options);
+        else if (entry.kind == TEraseKind::RemoveOnly || entry.size > options.progressThreshold)
+            pending.push_back({i, FileDescriptor(-1), 0, true}); // looked at again in its turn
         else
-            pending.push_back({i, std::move(entry.file), entry.size});
+            pending.push_back({i, std::move(entry.file), entry.size, false});
     }
     erasePending();
-    return outcomes;
 }

@@ -36,9 +36,14 @@ struct TEraseTarget {
 };
 
 // Erases a group of files, each as EraseFileAt erases it and with the same outcome, with the
-// disk waits of the group overlapped: every file is overwritten, then all are pushed to the disk
-// together, and only then do their names go, in the group's order. A file whose overwrite or
-// push fails keeps its name and gets its failure; the others are not affected. Files above
-// options.progressThreshold are erased on their own, with progress. One outcome per target.
-std::vector<TEraseOutcome> EraseFilesAt(const std::vector<TEraseTarget>& targets,
-                                        const TEraseOptions& options);
+// disk waits of the group overlapped: the files are overwritten, all are pushed to the disk
+// together, and only then, in the group's order, does each name go. A file whose overwrite or
+// push fails keeps its name and gets its failure; the others are not affected. Large files,
+// links and files with several names are erased alone, as EraseFileAt does, in their turn.
+//
+// `outcomes` gets one outcome per target, filled as they are settled: when beforeRemoval(index)
+// is called, right before the name of that file goes (or its erase alone starts), the outcomes
+// of every file before it are final.
+void EraseFilesAt(const std::vector<TEraseTarget>& targets, const TEraseOptions& options,
+                  std::vector<TEraseOutcome>& outcomes,
+                  const std::function<void(std::size_t index)>& beforeRemoval);

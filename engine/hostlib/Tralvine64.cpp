@@ -178,9 +178,15 @@ private:
     std::unordered_map<std::string, int> fds_;
 };
 
-// The files of a group that reached the erase, with their places in the group.
+// Resolves and erases a group. Every result is written to `results` as soon as it is final,
+// so that `beforeRemoval` can read the results of the files before the one it names.
 void DeleteGroupOnCurrentMachine(const char16_t* const* fileNames, uint32_t count, int32_t passes,
-                                 std::vector<TCallOutcome>& outcomes) {
+                                 std::vector<TCallOutcome>& outcomes, int32_t* results,
+                                 TGroupRemovalCallback beforeRemoval, void* context) {
+    auto settle = [&](uint32_t i, TCallOutcome outcome) {
+        outcomes[i] = outcome;
+        results[i] = outcome.code;
+    };
     TOpenFolders folders;
     std::vector<TEraseTarget> targets;
     std::vector<uint32_t> places;
@@ -188,17 +194,17 @@ void DeleteGroupOnCurrentMachine(const char16_t* const* fileNames, uint32_t coun
         const std::optional<std::string> path =
             fileNames[i] ? PathText(fileNames[i]) : std::optional<std::string>();
         if (!path || path->empty()) {
-            outcomes[i] = {drBadArgument};
+            settle(i, {drBadArgument});
             continue;
         }
         const THostFile file = ResolveOnCurrentMachine(*path);
         if (file.refusal.code != drSuccess) {
-            outcomes[i] = file.refusal;
+            settle(i, file.refusal);
             continue;
         }
         const int folderFd = folders.open(FolderOf(file.host));
         if (folderFd < 0) {
-            outcomes[i] = FolderFailure();
+            settle(i, FolderFailure());
             continue;
         }
         targets.push_back({folderFd, NameOf(file.host)});
@@ -206,9 +212,18 @@ void DeleteGroupOnCurrentMachine(const char16_t* const* fileNames, uint32_t coun
     }
     TEraseOptions options;
     options.passes = passes;
-    const std::vector<TEraseOutcome> erased = EraseFilesAt(targets, options);
-    for (std::size_t k = 0; k < erased.size(); ++k)
-        outcomes[places[k]] = {erased[k].code, erased[k].cause};
+    std::vector<TEraseOutcome> erased;
+    std::size_t settled = 0;
+    auto settleUpTo = [&](std::size_t end) {
+        for (; settled < end; ++settled)
+            settle(places[settled], {erased[settled].code, erased[settled].cause});
+    };
+    EraseFilesAt(targets, options, erased, [&](std::size_t k) {
+        settleUpTo(k);
+        if (beforeRemoval)
+            beforeRemoval(context, places[k]);
+    });
+    settleUpTo(erased.size());
 }
 
 void ReportFailure(TErrorCallback onError, const TCallOutcome& outcome, uint32_t dw1,
@@ -249,18 +264,21 @@ extern "C" int32_t fnTralvine(const char16_t* fileName, int32_t passes, void* re
 
 extern "C" int32_t fnTralvineGroup(const char16_t* const* fileNames, uint32_t count, int32_t passes,
                                    TErrorCallback onError, uint32_t dw1, uint32_t dw2,
-                                   int32_t* results) {
+                                   int32_t* results, TGroupRemovalCallback beforeRemoval,
+                                   void* context) {
     if (count == 0)
         return 0;
     if (!fileNames || !results)
         return -1;
+    std::fill(results, results + count, drNotDeleted);
     std::vector<TCallOutcome> outcomes;
     try {
         outcomes.assign(count, TCallOutcome{drNotDeleted});
         if (passes < 1 || passes > kMaxPasses)
             std::fill(outcomes.begin(), outcomes.end(), TCallOutcome{drBadArgument});
         else
-            DeleteGroupOnCurrentMachine(fileNames, count, passes, outcomes);
+            DeleteGroupOnCurrentMachine(fileNames, count, passes, outcomes, results, beforeRemoval,
+                                        context);
     } catch (const std::bad_alloc&) {
         // A file whose outcome was not settled counts as not destroyed.
         for (TCallOutcome& outcome : outcomes)

@@ -19,6 +19,9 @@ using TProgressCallback = void (*)(const char16_t* inAktion, uint32_t ToDo, uint
 using TErrorCallback = void (*)(const char16_t* inError, uint32_t ulKind, uint32_t ulErrorCode,
                                 uint32_t dw1, uint32_t dw2);
 
+// Called by a group deletion right before a file's name goes.
+using TGroupRemovalCallback = void (*)(void* context, uint32_t index);
+
 extern "C" {
 
 // Destroys the file at `fileName` and answers 0, or a result code (DeletionResult.h) when it
@@ -40,16 +43,19 @@ TRALVINE64_EXPORT int32_t fnTralvine(const char16_t* fileName, int32_t passes, v
                                      int32_t option7, TProgressCallback progress,
                                      TErrorCallback onError, uint32_t dw1, uint32_t dw2);
 
-// Destroys `count` files as fnTralvine destroys each (one pass or `passes`, no progress) and
-// writes each file's result code to results[i]. Every file's overwrite is on the disk before
-// its name goes, as with fnTralvine, but the group's disk waits overlap, so a group of small
-// files takes about the time of one. A file that fails keeps its name and gets its own code;
-// the others are not affected. onError is called for each failed file, in the group's order,
-// after the group is done. Answers how many files were not destroyed (-1 without a list or a
-// results array).
+// Destroys `count` files as fnTralvine destroys each (`passes` passes, no progress) and writes
+// each file's result code to results[i]. Every file's overwrite is on the disk before its name
+// goes, as with fnTralvine, but the disk waits of the group overlap, so a group of small files
+// takes about the time of one. A file that fails keeps its name and gets its own code; the
+// others are not affected. Names go in the group's order: beforeRemoval, when given, is called
+// with `context` and the file's index right before the name of that file goes, when the results
+// of every file before it are final (it must not throw). onError is called for each failed file,
+// in the group's order, after the group is done. Answers how many files were not destroyed (-1
+// without a list or a results array).
 TRALVINE64_EXPORT int32_t fnTralvineGroup(const char16_t* const* fileNames, uint32_t count,
                                           int32_t passes, TErrorCallback onError, uint32_t dw1,
-                                          uint32_t dw2, int32_t* results);
+                                          uint32_t dw2, int32_t* results,
+                                          TGroupRemovalCallback beforeRemoval, void* context);
 
 // Asks the deletion running on this thread to stop after the current block; meant to be called
 // from a progress callback. Has no effect outside a deletion.

@@ -143,7 +143,8 @@ std::map<std::string, std::string> OutcomesInPlace(const Lines& lines) {
 
 // More files than one group holds, in several folders, with a protected file, a file another
 // process holds and a file whose overwrite fails among them: every file's report stands in its
-// place, the failures keep their files and their sizes are taken back, the rest are gone.
+// place and reaches the host in step with the file, the failures keep their files and their
+// sizes are taken back, the rest are gone.
 TEST_F(FileActions, DeletionInGroupsReportsEveryFileInItsPlace) {
     const int count = 300;
     auto name = [](int i) {
@@ -157,10 +158,31 @@ TEST_F(FileActions, DeletionInGroupsReportsEveryFileInItsPlace) {
     HeldOpen holder(test.host(held));
     ASSERT_TRUE(holder.opened());
 
+    // A host hears "Lösche" while the file is still there, and its success once it is gone.
+    std::string announced;
+    std::vector<std::string> outOfStep;
+    const TLogFunction logPane = engine.OnLog;
+    const TTraceLogFunction tracePane = engine.OnTrace;
+    engine.OnLog = [&](const std::string& line) {
+        logPane(line);
+        if (line.starts_with("Lösche ")) {
+            announced = line.substr(std::string("Lösche ").size());
+            if (!test.exists(announced))
+                outOfStep.push_back("gone before announced: " + announced);
+        }
+    };
+    engine.OnTrace = [&](const std::string& line) {
+        tracePane(line);
+        if (line == "FileAction: Filedeletion successful" && test.exists(announced))
+            outOfStep.push_back("there after its success: " + announced);
+    };
     {
         engine_testing::FileSizeLimit limit(4096);
         EXPECT_TRUE(RunLine(engine, "file|delete|C:\\T\\*.tmp|++", {"file|" + kept}));
     }
+    engine.OnLog = logPane;
+    engine.OnTrace = tracePane;
+    EXPECT_EQ(outOfStep, std::vector<std::string>());
     const std::map<std::string, std::string> outcomes = OutcomesInPlace(log.lines);
     EXPECT_EQ(outcomes.size(), std::size_t(count + 1));
     for (int i = 0; i < count; ++i) {

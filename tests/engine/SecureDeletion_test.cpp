@@ -244,8 +244,8 @@ std::vector<std::pair<uint32_t, std::string>> ReadEvents(int watch) {
 
 // One group with every kind of outcome: each file gets the code fnTralvine would give it alone,
 // a file whose overwrite fails half-way keeps its name (its first block overwritten in place),
-// the others go, each overwritten before its name goes, and the error callback hears of the
-// failures in the group's order.
+// the others go in the group's order, each overwritten before its name goes and announced to
+// the caller before it goes, and the error callback hears of the failures in order.
 TEST(SecureDeletion, AGroupGivesEveryFileItsOwnOutcome) {
     CurrentTestMachine test;
     const std::string original = Pattern(8192);
@@ -280,15 +280,35 @@ TEST(SecureDeletion, AGroupGivesEveryFileItsOwnOutcome) {
         names.push_back(file.first.c_str());
     std::vector<int32_t> results(files.size(), 12345);
     ErrorLog::calls.clear();
+    // Before each removal: the file is still there, and every file before it has its result.
+    struct Removals {
+        CurrentTestMachine& test;
+        const decltype(files)& expected;
+        const std::vector<int32_t>& results;
+        std::vector<uint32_t> indexes;
+        std::vector<std::string> problems;
+    } removals{test, files, results, {}, {}};
+    const TGroupRemovalCallback beforeRemoval = [](void* context, uint32_t index) {
+        auto& seen = *static_cast<Removals*>(context);
+        seen.indexes.push_back(index);
+        if (!seen.test.exists(Utf16ToUtf8(seen.expected[index].first)))
+            seen.problems.push_back("gone before its turn: " + std::to_string(index));
+        for (uint32_t i = 0; i < index; ++i)
+            if (seen.results[i] != seen.expected[i].second)
+                seen.problems.push_back("no result yet: " + std::to_string(i));
+    };
     int32_t failed = 0;
     {
         engine_testing::FileSizeLimit limit(4096);
-        failed = fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1,
-                                 ErrorLog::callback, 7, 9, results.data());
+        failed =
+            fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1,
+                            ErrorLog::callback, 7, 9, results.data(), beforeRemoval, &removals);
     }
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(results[i], files[i].second) << i;
     EXPECT_EQ(failed, 4);
+    EXPECT_EQ(removals.indexes, (std::vector<uint32_t>{0, 4, 6, 7, 8}));
+    EXPECT_EQ(removals.problems, std::vector<std::string>());
     ASSERT_EQ(ErrorLog::calls.size(), 4u);
     const uint32_t failures[] = {drOverwriteFailed, drProtectedBySystem, drFileNotFound,
                                  drUncNotAllowed};
@@ -330,15 +350,16 @@ TEST(SecureDeletion, AGroupRefusesBadArguments) {
     test.put("C:\\G\\a.txt", "keep");
     const char16_t* names[] = {u"C:\\G\\a.txt", nullptr, u""};
     int32_t results[3] = {};
-    EXPECT_EQ(fnTralvineGroup(names, 3, 0, nullptr, 0, 0, results), 3); // zero passes
+    EXPECT_EQ(fnTralvineGroup(names, 3, 0, nullptr, 0, 0, results, nullptr, nullptr),
+              3); // zero passes
     EXPECT_EQ(results[0], drBadArgument);
     EXPECT_EQ(test.content("C:\\G\\a.txt"), "keep");
-    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, results), 2);
+    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, results, nullptr, nullptr), 2);
     EXPECT_EQ(results[0], drSuccess);
     EXPECT_EQ(results[1], drBadArgument);
     EXPECT_EQ(results[2], drBadArgument);
-    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, nullptr), -1);
-    EXPECT_EQ(fnTralvineGroup(nullptr, 0, 1, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(fnTralvineGroup(names, 3, 1, nullptr, 0, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(fnTralvineGroup(nullptr, 0, 1, nullptr, 0, 0, nullptr, nullptr, nullptr), 0);
 }
 
 TEST(DeletionErrorText, EveryCodeHasItsText) {
