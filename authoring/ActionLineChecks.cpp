@@ -54,7 +54,7 @@ std::string Joined(const std::vector<SubType>& subTypes) {
 class ActionLine {
 public:
     ActionLine(const SourceLine& line, LintSink& sink)
-        : line_(line), sink_(sink), fields_(SplitFields(line.value, "|")) {}
+        : line_(line), sink_(sink), fields_(SplitFields(line.value(), "|")) {}
 
     int params() const { return static_cast<int>(fields_.size()) - 1; }
     std::string_view param(int p) const { return fields_[p + 1].text; }
@@ -69,13 +69,13 @@ public:
     void atLine(Severity severity, std::string_view id, std::string message) const {
         sink_.reportValue(line_, severity, id, std::move(message));
     }
-    const std::vector<Field>& fields() const { return fields_; }
+    const FieldList& fields() const { return fields_; }
     const SourceLine& line() const { return line_; }
 
 private:
     const SourceLine& line_;
     LintSink& sink_;
-    std::vector<Field> fields_;
+    FieldList fields_;
 };
 
 void CheckRoot(const ActionLine& a, int p) {
@@ -158,10 +158,10 @@ void CheckPlusPlus(const ActionLine& a, int p) {
 }
 
 void CheckIntern(const ActionLine& a) {
-    const std::string lowered = AnsiLowerCase(a.line().value);
+    const std::string lowered = AnsiLowerCase(a.line().value());
     const std::size_t sage = lowered.find("|sage_");
     if (sage != std::string::npos) {
-        const std::string number = Trim(std::string_view(a.line().value).substr(sage + 6));
+        const std::string number = Trim(std::string_view(a.line().value()).substr(sage + 6));
         const std::optional<int32_t> index = TryStrToInt(number);
         if (!index || *index < 0 || *index > 16)
             a.atLine(Severity::Error, "sage-number",

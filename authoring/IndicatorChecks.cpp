@@ -22,7 +22,7 @@ bool LooksLikeOsName(std::string_view text) {
 
 void CheckAlternative(const SourceLine& line, const Field& alternative, LintSink& sink) {
     const std::size_t base = line.valueOffset + alternative.offset;
-    const std::vector<Field> pieces = SplitFields(alternative.text, "|");
+    const FieldList pieces = SplitFields(alternative.text, "|");
     auto at = [&](const Field& piece, Severity severity, std::string_view id, std::string text) {
         sink.report(line, base + piece.offset, piece.text.size(), severity, id, std::move(text));
     };
@@ -82,7 +82,7 @@ void CheckAlternative(const SourceLine& line, const Field& alternative, LintSink
 void CheckIndicatorLines(const SectionView& view, LintSink& sink) {
     for (const std::string_view family : {"Indicator", "AntiIndicator"}) {
         for (const SourceLine* line : view.family(family)) {
-            const std::vector<Field> alternatives = SplitFields(line->value, "+or+");
+            const FieldList alternatives = SplitFields(line->value(), "+or+");
             if (alternatives.empty()) {
                 sink.reportValue(*line, Severity::Error, "indicator-empty",
                                  "Leere Voraussetzung ist nie erfüllt, das Plug-in läuft nie; "

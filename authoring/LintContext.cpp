@@ -4,6 +4,7 @@
 #include "system/QZBaseUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace authoring {
@@ -13,7 +14,7 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
     const std::string_view text = line.text;
     offset = std::min(offset, text.size());
     length = std::min(length, text.size() - offset);
-    LintMessage m;
+    LintMessage& m = out_.emplace_back();
     m.file = file_;
     m.line = line.number;
     m.column = static_cast<int>(Utf8Length(text.substr(0, offset))) + 1;
@@ -21,20 +22,25 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
     m.severity = severity;
     if (line.section >= 0)
         m.section = source_.sections[line.section].name;
-    m.key = line.key;
+    m.key = line.key();
     m.message = std::move(message);
-    m.id = std::string(id);
-    out_.push_back(std::move(m));
+    m.id = id;
 }
 
 namespace {
 
-// Keys are ASCII almost always; Unicode lower-casing only where a key needs it.
-std::string LowerKey(std::string_view key) {
+// Keys are ASCII almost always; Unicode lower-casing only where a key needs it. Into `out`,
+// whose buffer is reused.
+void LowerKeyInto(std::string_view key, std::string& out) {
     for (const char c : key)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return AnsiLowerCase(key);
-    return LowerCaseAscii(key);
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out = AnsiLowerCase(key);
+            return;
+        }
+    out.assign(key);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
 }
 
 } // namespace
@@ -67,48 +73,49 @@ int FamilyNumber(std::string_view lowered, std::string_view loweredFamily) {
 
 } // namespace
 
-SectionView::SectionView(const PluginSource& source, const SourceSection& section)
-    : section_(section) {
+void SectionView::read(const SourceSection& section) {
+    section_ = &section;
     const std::size_t count = section.lines.size();
-    entries_.reserve(count);
-    std::vector<Key> keys;
-    keys.reserve(count);
-    for (const int index : section.lines) {
-        const SourceLine& line = source.lines[index];
-        entries_.push_back(&line);
-        keys.push_back({LowerKey(line.key), &line});
+    entries_.clear();
+    for (const int index : section.lines)
+        entries_.push_back(&source_.lines[index]);
+    if (lowered_.size() < count)
+        lowered_.resize(count);
+    order_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        LowerKeyInto(entries_[i]->key(), lowered_[i]);
+        order_[i] = static_cast<std::uint32_t>(i);
     }
-    // Sorted by key, in file order within a key: the first of each run is the line read.
-    std::vector<std::size_t> order(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return keys[a].lowered < keys[b].lowered;
+    // By key, in file order within a key: the first of each run is the line read.
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = lowered_[a].compare(lowered_[b]);
+        return c < 0 || (c == 0 && a < b);
     });
     firstWithKey_.resize(count);
-    byKey_.reserve(count);
+    byKey_.clear();
     for (std::size_t run = 0; run < count;) {
-        const std::size_t first = order[run];
+        const std::uint32_t first = order_[run];
         std::size_t next = run;
-        while (next < count && keys[order[next]].lowered == keys[first].lowered)
-            firstWithKey_[order[next++]] = entries_[first];
-        byKey_.push_back(std::move(keys[first]));
+        while (next < count && lowered_[order_[next]] == lowered_[first])
+            firstWithKey_[order_[next++]] = entries_[first];
+        byKey_.push_back(first);
         run = next;
     }
     // The families, each by number up to its first gap.
-    std::string loweredFamilies[std::size(KeyFamilies)];
-    std::vector<std::pair<int, const SourceLine*>> numbered[std::size(KeyFamilies)];
-    for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
-        loweredFamilies[f] = LowerCaseAscii(KeyFamilies[f]);
-    for (const Key& key : byKey_)
+    static const auto loweredFamilies = [] {
+        std::array<std::string, std::size(KeyFamilies)> lowered;
         for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
-            if (const int number = FamilyNumber(key.lowered, loweredFamilies[f])) {
-                numbered[f].emplace_back(number, key.line);
-                break;
-            }
+            lowered[f] = LowerCaseAscii(KeyFamilies[f]);
+        return lowered;
+    }();
     for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
-        std::sort(numbered[f].begin(), numbered[f].end());
-        for (const auto& [number, line] : numbered[f]) {
+        numbered_.clear();
+        for (const std::uint32_t key : byKey_)
+            if (const int number = FamilyNumber(lowered_[key], loweredFamilies[f]))
+                numbered_.emplace_back(number, entries_[key]);
+        std::sort(numbered_.begin(), numbered_.end());
+        families_[f].clear();
+        for (const auto& [number, line] : numbered_) {
             if (number != static_cast<int>(families_[f].size()) + 1)
                 break;
             families_[f].push_back(line);
@@ -117,11 +124,12 @@ SectionView::SectionView(const PluginSource& source, const SourceSection& sectio
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
-    const std::string lowered = LowerKey(key);
+    std::string lowered;
+    LowerKeyInto(key, lowered);
     const auto it =
         std::lower_bound(byKey_.begin(), byKey_.end(), lowered,
-                         [](const Key& k, const std::string& l) { return k.lowered < l; });
-    return it != byKey_.end() && it->lowered == lowered ? it->line : nullptr;
+                         [&](std::uint32_t k, const std::string& l) { return lowered_[k] < l; });
+    return it != byKey_.end() && lowered_[*it] == lowered ? entries_[*it] : nullptr;
 }
 
 const std::vector<const SourceLine*>& SectionView::family(std::string_view name) const {
@@ -135,13 +143,13 @@ bool SectionView::readBool(std::string_view key) const {
     const SourceLine* line = find(key);
     if (!line)
         return false;
-    if (const std::optional<int32_t> number = TryStrToInt(line->value))
+    if (const std::optional<int32_t> number = TryStrToInt(line->value()))
         return *number != 0;
-    return UpperCaseAscii(line->value) == "TRUE";
+    return UpperCaseAscii(line->value()) == "TRUE";
 }
 
-std::vector<Field> SplitFields(std::string_view text, std::string_view delimiter) {
-    std::vector<Field> fields;
+FieldList SplitFields(std::string_view text, std::string_view delimiter) {
+    FieldList fields;
     auto add = [&](std::size_t begin, std::size_t end) {
         const std::string_view piece = text.substr(begin, end - begin);
         const std::string_view trimmed = TrimView(piece);
@@ -151,10 +159,6 @@ std::vector<Field> SplitFields(std::string_view text, std::string_view delimiter
     auto next = [&](std::size_t from) {
         return letters ? FindTextAscii(text, delimiter, from) : text.find(delimiter, from);
     };
-    std::size_t count = 1;
-    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + delimiter.size()))
-        ++count;
-    fields.reserve(count);
     std::size_t begin = 0;
     std::size_t found;
     while ((found = next(begin)) != std::string_view::npos) {

@@ -5,6 +5,7 @@
 #include "authoring/PluginLinter.h"
 #include "authoring/PluginSource.h"
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ public:
     }
     void reportKey(const SourceLine& line, Severity severity, std::string_view id,
                    std::string message) {
-        report(line, line.keyOffset, line.key.size(), severity, id, std::move(message));
+        report(line, 0, line.keySize, severity, id, std::move(message));
     }
 
     const PluginSource& source() const { return source_; }
@@ -45,12 +46,17 @@ inline constexpr std::string_view KeyFamilies[] = {"Var",    "Indicator",  "Anti
                                                    "Action", "AntiAction", "Protect"};
 
 // One section as the engine reads it: first key of a name wins (ignoring case), families up to
-// their first gap. Built once per section, so that every check looks keys up cheaply.
+// their first gap. Built once per section, so that every check looks keys up cheaply; one view
+// can be pointed at one section after another and keeps its buffers.
 class SectionView {
 public:
-    SectionView(const PluginSource& source, const SourceSection& section);
+    explicit SectionView(const PluginSource& source) : source_(source) {}
+    SectionView(const PluginSource& source, const SourceSection& section) : source_(source) {
+        read(section);
+    }
+    void read(const SourceSection& section);
 
-    const SourceSection& section() const { return section_; }
+    const SourceSection& section() const { return *section_; }
     const std::vector<const SourceLine*>& entries() const { return entries_; }
     // The line the engine reads for the key of entries()[i]: that entry itself, or an earlier
     // one with the same key.
@@ -63,14 +69,14 @@ public:
     bool readBool(std::string_view key) const;
 
 private:
-    struct Key {
-        std::string lowered;
-        const SourceLine* line;
-    };
-    const SourceSection& section_;
+    const PluginSource& source_;
+    const SourceSection* section_ = nullptr;
     std::vector<const SourceLine*> entries_;
     std::vector<const SourceLine*> firstWithKey_;
-    std::vector<Key> byKey_; // sorted by lowered key; the first line of a key only
+    std::vector<std::string> lowered_; // of entries_, in file order
+    std::vector<std::uint32_t> byKey_; // indexes of the first line of each key, by lowered key
+    std::vector<std::uint32_t> order_; // scratch: every index, by lowered key
+    std::vector<std::pair<int, const SourceLine*>> numbered_; // scratch: one family's keys
     std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
 };
 
@@ -80,8 +86,37 @@ struct Field {
     std::string_view text;
     std::size_t offset = 0;
 };
+// The fields of one line. Lines have a handful of fields, and every check splits every action
+// line: the first ones are kept in place, so that splitting allocates nothing.
+class FieldList {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Field* begin() const { return size_ <= InPlace ? inPlace_ : spilled_.data(); }
+    const Field* end() const { return begin() + size_; }
+    const Field& operator[](std::size_t i) const { return begin()[i]; }
+    const Field& front() const { return begin()[0]; }
+    const Field& back() const { return begin()[size_ - 1]; }
+    void push_back(const Field& field) {
+        if (size_ < InPlace) {
+            inPlace_[size_++] = field;
+            return;
+        }
+        if (size_ == InPlace)
+            spilled_.assign(inPlace_, inPlace_ + InPlace);
+        spilled_.push_back(field);
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t InPlace = 10;
+    Field inPlace_[InPlace];
+    std::vector<Field> spilled_; // all fields, once there are more than InPlace
+    std::size_t size_ = 0;
+};
+
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
-std::vector<Field> SplitFields(std::string_view text, std::string_view delimiter);
+FieldList SplitFields(std::string_view text, std::string_view delimiter);
 
 // A name or value as the messages quote it: „text“.
 inline std::string Quoted(std::string_view text) {

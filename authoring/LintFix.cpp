@@ -41,7 +41,7 @@ std::string TidyEntry(std::string_view raw, const SourceLine& line) {
     while (valueBegin < raw.size() && IsBlank(raw[valueBegin]))
         ++valueBegin;
     std::string_view value = raw.substr(valueBegin);
-    if (TrailingBlanksIgnored(line.key, line.value)) {
+    if (TrailingBlanksIgnored(line.key(), line.value())) {
         std::string_view trimmed = value;
         while (!trimmed.empty() && IsBlank(trimmed.back()))
             trimmed.remove_suffix(1);
@@ -85,15 +85,15 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
         std::map<std::string_view, std::map<int, int>> families; // family -> number -> line
         for (const int index : section.lines) {
             const SourceLine& line = source.lines[index];
-            const SourceLine* first = view.find(line.key);
+            const SourceLine* first = view.find(line.key());
             if (first != &line) {
-                if (first->value == line.value) {
+                if (first->value() == line.value()) {
                     out[index].reset();
                     ++result.removedLines;
                 }
                 continue;
             }
-            const KeyName name = ClassifyKey(line.key);
+            const KeyName name = ClassifyKey(line.key());
             if (name.kind == KeyKind::Numbered)
                 families[name.family].emplace(name.number, index);
         }
@@ -110,7 +110,7 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
                     const SourceLine& line = source.lines[index];
                     const std::string& text = *out[index];
                     out[index] =
-                        std::string(family) + std::to_string(next) + text.substr(line.key.size());
+                        std::string(family) + std::to_string(next) + text.substr(line.key().size());
                     ++result.renamedKeys;
                 }
                 ++next;

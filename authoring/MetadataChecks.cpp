@@ -37,16 +37,16 @@ void CheckBoolean(const SectionView& view, std::string_view key, LintSink& sink)
     const SourceLine* line = view.find(key);
     if (!line)
         return;
-    const std::string value = UpperCaseAscii(line->value);
+    const std::string value = UpperCaseAscii(line->value());
     if (!TryStrToInt(value) && value != "TRUE" && value != "FALSE")
         sink.reportValue(*line, Severity::Warning, "meta-bool",
-                         Quoted(line->value) + " ist kein Wahrheitswert; die Engine nimmt „0“. "
-                                               "1 oder 0 schreiben");
+                         Quoted(line->value()) + " ist kein Wahrheitswert; die Engine nimmt „0“. "
+                                                 "1 oder 0 schreiben");
 }
 
 // The reason a line needs administrator rights, or empty.
 std::string AdminReason(const SourceLine& line) {
-    const std::vector<Field> fields = SplitFields(line.value, "|");
+    const FieldList fields = SplitFields(line.value(), "|");
     if (fields.empty())
         return {};
     switch (TMagicCleaner::ActionTypeOf(fields[0].text)) {
@@ -72,12 +72,12 @@ std::string AdminReason(const SourceLine& line) {
 void CheckMetadata(const SectionView& view, LintSink& sink) {
     const SourceLine& header = sink.source().lines[view.section().headerLine];
     const SourceLine* name = view.find("Name");
-    if (!name || Trim(name->value).empty())
+    if (!name || Trim(name->value()).empty())
         sink.report(header, 0, 0, Severity::Warning, "meta-name-missing",
                     "Schlüssel „Name“ fehlt oder ist leer; das Plug-in heißt dann „Unbenannt“");
     const SourceLine* uid = view.find("UID");
     const SourceLine* id = view.find("ID");
-    const std::string idText = id ? Trim(id->value) : std::string();
+    const std::string idText = id ? Trim(id->value()) : std::string();
     if (!id || idText.empty()) {
         sink.report(uid ? *uid : header, 0, 0, Severity::Warning, "meta-id-missing",
                     "Schlüssel „ID“ fehlt oder ist leer; eine neue GUID eintragen (und „UID=“ "
@@ -95,7 +95,7 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
                            "„UID=“ ergänzen");
     }
     if (const SourceLine* parent = view.find("Parent")) {
-        const std::string text = Trim(parent->value);
+        const std::string text = Trim(parent->value());
         const std::optional<int32_t> number = TryStrToInt(text);
         if (!text.empty() && (!number || !IsKnownCatalog(*number)))
             sink.reportValue(*parent, Severity::Warning, "meta-parent",

@@ -4,49 +4,40 @@
 #include "common/Text.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace authoring {
 
 namespace {
 
-// By line, then column; findings at one place keep their order. Sorts small keys and moves
-// each message once: a file may have tens of thousands of findings.
-LintMessages SortedByPlace(LintMessages messages) {
-    struct Place {
-        int line;
-        int column;
-        std::size_t index;
-    };
-    std::vector<Place> places(messages.size());
-    bool sorted = true;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        places[i] = {messages[i].line, messages[i].column, i};
-        sorted = sorted && (i == 0 || std::tie(places[i - 1].line, places[i - 1].column) <=
-                                          std::tie(places[i].line, places[i].column));
-    }
-    if (sorted)
-        return messages;
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return std::tie(a.line, a.column, a.index) < std::tie(b.line, b.column, b.index);
-    });
-    LintMessages out;
-    out.reserve(messages.size());
-    for (const Place& place : places)
-        out.push_back(std::move(messages[place.index]));
-    return out;
+bool BeforeByPlace(const LintMessage& a, const LintMessage& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
 }
 
+// Sorts messages[first, end) by line, then column; findings at one place keep their order.
+void SortByPlace(LintMessages& messages, std::size_t first) {
+    const auto begin = messages.begin() + static_cast<std::ptrdiff_t>(first);
+    if (!std::is_sorted(begin, messages.end(), BeforeByPlace))
+        std::stable_sort(begin, messages.end(), BeforeByPlace);
+}
+
+// The findings by line, then column; findings at one place in the order they were found, those
+// about the whole file first. Each section's findings stay within its lines: sorted section by
+// section they are sorted all through, and only the few about the whole file need merging in. A
+// large file has tens of thousands of findings, which so are never moved through a sort.
 LintMessages LintSource(const PluginSource& source, const std::string& fileName,
                         const LintOptions& options) {
     LintMessages messages;
     LintSink sink(source, fileName, messages);
     CheckEncoding(source, sink);
     CheckStructure(source, sink);
+    SortByPlace(messages, 0);
+    const std::size_t wholeFile = messages.size();
+    SectionView view(source);
     for (const SourceSection& section : source.sections) {
         if (section.duplicateOf >= 0)
             continue; // not read; reported as a duplicate
-        const SectionView view(source, section);
+        const std::size_t first = messages.size();
+        view.read(section);
         CheckSectionKeys(view, sink);
         CheckMetadata(view, sink);
         CheckVariables(view, sink, options);
@@ -54,8 +45,12 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
         CheckActionLines(view, sink);
         CheckProtectedItems(view, sink);
         CheckSafety(view, sink);
+        SortByPlace(messages, first);
     }
-    return SortedByPlace(std::move(messages));
+    const auto middle = messages.begin() + static_cast<std::ptrdiff_t>(wholeFile);
+    if (wholeFile > 0 && !std::is_sorted(messages.begin(), messages.end(), BeforeByPlace))
+        std::inplace_merge(messages.begin(), middle, messages.end(), BeforeByPlace);
+    return messages;
 }
 
 } // namespace
@@ -78,15 +73,16 @@ void LintRun::addBytes(std::string_view ansiBytes, const std::string& fileName) 
     // The IDs this file gives its plug-ins, for the check across files.
     LintMessages positions;
     LintSink sink(source, fileName, positions);
+    SectionView view(source);
     for (const SourceSection& section : source.sections) {
         if (section.duplicateOf >= 0)
             continue;
-        const SectionView view(source, section);
+        view.read(section);
         const SourceLine* id = view.find("ID");
-        if (!id || Trim(id->value).empty())
+        if (!id || Trim(id->value()).empty())
             continue;
         sink.reportValue(*id, Severity::Error, "", "");
-        ids_.push_back({AnsiLowerCase(Trim(id->value)), positions.back()});
+        ids_.push_back({AnsiLowerCase(Trim(id->value())), positions.back()});
     }
 }
 

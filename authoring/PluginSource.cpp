@@ -42,19 +42,15 @@ void ParseEntry(SourceLine& line) {
             --valueEnd;
         }
     }
-    line.key = text.substr(0, keyEnd);
-    line.keyOffset = 0;
-    line.value = text.substr(valueBegin, valueEnd - valueBegin);
-    line.valueOffset = valueBegin;
+    line.keySize = static_cast<std::uint32_t>(keyEnd);
+    line.valueOffset = static_cast<std::uint32_t>(valueBegin);
+    line.valueSize = static_cast<std::uint32_t>(valueEnd - valueBegin);
 }
 
 // Adds the lines one at a time, classified as the reader classifies them.
 class Classifier {
 public:
-    Classifier(PluginSource& source, std::string_view text) : source_(source) {
-        source_.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                              1);
-    }
+    explicit Classifier(PluginSource& source) : source_(source) {}
 
     void add(std::string_view text) {
         const int index = static_cast<int>(source_.lines.size());
@@ -130,7 +126,7 @@ std::vector<std::string_view> SplitPhysicalLines(std::string_view text) {
 
 PluginSource ReadPluginSource(std::string_view ansiBytes) {
     PluginSource source;
-    Classifier classify(source, ansiBytes);
+    Classifier classify(source);
     // Plain ASCII reads the same in every ANSI code page: such lines are their own text.
     const bool ascii = FirstNonAscii(ansiBytes) == std::string_view::npos;
     std::string_view rest = ansiBytes;
@@ -158,7 +154,7 @@ PluginSource ReadPluginSource(std::string_view ansiBytes) {
 
 PluginSource ReadPluginSourceText(std::string_view utf8Text) {
     PluginSource source;
-    Classifier classify(source, utf8Text);
+    Classifier classify(source);
     const bool ascii = FirstNonAscii(utf8Text) == std::string_view::npos;
     std::string_view rest = utf8Text;
     std::string_view raw;

@@ -8,6 +8,7 @@
 // good as every line), else of the line's UTF-8 text held by the source. The bytes must
 // outlive the source.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 
 namespace authoring {
 
-enum class LineKind {
+enum class LineKind : std::uint8_t {
     Blank,          // empty (or the end-of-file character): skipped
     Comment,        // first character ";": dropped
     Header,         // "[name]": starts a section
@@ -24,17 +25,21 @@ enum class LineKind {
     OutsideSection, // before the first header: dropped
 };
 
+// Kept small: a file has one per physical line, hundreds of thousands in a large one.
 struct SourceLine {
-    int number = 0;        // 1-based
     std::string_view text; // UTF-8, without line end
+    int number = 0;        // 1-based
+    int section = -1;      // index into PluginSource::sections
+    // Entry: the key starts the line; the value's byte offset and size in `text`.
+    std::uint32_t keySize = 0;
+    std::uint32_t valueOffset = 0;
+    std::uint32_t valueSize = 0;
     LineKind kind = LineKind::Blank;
-    int section = -1; // index into PluginSource::sections
+
     // Entry: key and value as the reader stores them (blanks around the first "=" and one pair
-    // of enclosing quotes removed), with their byte offsets in `text`.
-    std::string_view key;
-    std::string_view value;
-    std::size_t keyOffset = 0;
-    std::size_t valueOffset = 0;
+    // of enclosing quotes removed).
+    std::string_view key() const { return {text.data(), keySize}; }
+    std::string_view value() const { return {text.data() + valueOffset, valueSize}; }
 };
 
 struct SourceSection {
@@ -59,7 +64,9 @@ struct PluginSource {
     PluginSource(const PluginSource&) = delete;
     PluginSource& operator=(const PluginSource&) = delete;
 
-    std::vector<SourceLine> lines;
+    // A deque: a large file has hundreds of thousands of lines, and one block of that size
+    // would be fresh memory on every read.
+    std::deque<SourceLine> lines;
     std::vector<SourceSection> sections;
     std::vector<EncodingProblem> encodingProblems;
     // The UTF-8 text of lines that differ from their bytes (a deque: its elements never move).

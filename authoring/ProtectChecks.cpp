@@ -13,7 +13,7 @@ constexpr std::string_view RunStops = "; die Engine bricht den ganzen Lauf ab (�
                                       "Element Fehler“)";
 
 void CheckPattern(const SourceLine& line, LintSink& sink) {
-    const std::optional<ProtectedPatternError> error = CheckProtectedPattern(line.value);
+    const std::optional<ProtectedPatternError> error = CheckProtectedPattern(line.value());
     if (!error)
         return;
     sink.report(line, line.valueOffset + error->offset, 1, Severity::Error, "protect-regex",
@@ -23,7 +23,7 @@ void CheckPattern(const SourceLine& line, LintSink& sink) {
 }
 
 // Why a wildcard line does not convert, at the field that is wrong.
-void ExplainFailure(const SourceLine& line, const std::vector<Field>& fields, LintSink& sink) {
+void ExplainFailure(const SourceLine& line, const FieldList& fields, LintSink& sink) {
     auto at = [&](const Field& f, std::string_view id, std::string text) {
         sink.report(line, line.valueOffset + f.offset, f.text.size(), Severity::Error, id,
                     std::move(text) + std::string(RunStops));
@@ -49,14 +49,13 @@ void ExplainFailure(const SourceLine& line, const std::vector<Field>& fields, Li
                          "Geschütztes Element lässt sich nicht umwandeln" + std::string(RunStops));
 }
 
-void CheckHostDifferences(const SourceLine& line, const std::vector<Field>& fields,
-                          LintSink& sink) {
+void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintSink& sink) {
     auto at = [&](std::size_t offset, std::size_t length, std::string_view id, std::string text) {
         sink.report(line, line.valueOffset + offset, length, Severity::Warning, id,
                     std::move(text));
     };
     // Masks: the name part of a two-field spec, or each mask of a three-field line.
-    std::vector<Field> masks;
+    FieldList masks;
     if (fields.size() == 2) {
         const std::size_t cut = fields[1].text.rfind('\\');
         if (cut != std::string::npos)
@@ -79,8 +78,8 @@ void CheckHostDifferences(const SourceLine& line, const std::vector<Field>& fiel
                    " im Platzhalter-Muster als Zeichen eines regulären Ausdrucks und schützt den "
                    "Pfad nicht; unsere Engine nimmt es wörtlich");
     }
-    const std::size_t percent = line.value.find('%');
-    if (percent != std::string::npos && line.value.find('%', percent + 1) != std::string::npos)
+    const std::size_t percent = line.value().find('%');
+    if (percent != std::string::npos && line.value().find('%', percent + 1) != std::string::npos)
         at(percent, 0, "host-protect-variable-backslashes",
            "Der Host verdoppelt die „\\“ eines eingesetzten Variablenwerts, das Element schützt "
            "dort nichts; unsere Engine setzt den Wert passend ein. Im Host den Pfad "
@@ -90,7 +89,7 @@ void CheckHostDifferences(const SourceLine& line, const std::vector<Field>& fiel
 // Whether ConvertProtectLine converts a line, read from its fields as the conversion reads
 // them: two or three fields, a kind that starts with path, file or reg, and with three fields
 // masks unless it is a file line. Asking the engine costs far more than this.
-bool ConvertsFromFields(const std::vector<Field>& fields) {
+bool ConvertsFromFields(const FieldList& fields) {
     if (fields.size() < 2 || fields.size() > 3)
         return false;
     const std::string kind = AnsiLowerCase(fields[0].text);
@@ -109,14 +108,14 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
             CheckPattern(*line, sink);
             continue;
         }
-        const std::vector<Field> fields = SplitFields(line->value, "|");
+        const FieldList fields = SplitFields(line->value(), "|");
         // The conversion escapes every special character, so only a line that holds one of
         // these needs the (slow) compile as a guard.
-        const bool copiesSpecials = line->value.find_first_of("+^${}") != std::string::npos;
+        const bool copiesSpecials = line->value().find_first_of("+^${}") != std::string::npos;
         // The engine has the last word wherever the fields leave doubt or its expression counts.
         std::optional<std::string> expression;
         if (copiesSpecials || !ConvertsFromFields(fields)) {
-            expression = ConvertProtectLine(line->value);
+            expression = ConvertProtectLine(line->value());
             if (!expression) {
                 ExplainFailure(*line, fields, sink);
                 continue;

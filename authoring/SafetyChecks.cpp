@@ -74,7 +74,7 @@ bool IsBroadFolder(const std::string& folder) {
 }
 
 void CheckDeletion(const SourceLine& line, LintSink& sink) {
-    const std::vector<Field> fields = SplitFields(line.value, "|");
+    const FieldList fields = SplitFields(line.value(), "|");
     if (fields.size() < 3)
         return;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);

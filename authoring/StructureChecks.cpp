@@ -87,22 +87,22 @@ void CheckSectionKeys(const SectionView& view, LintSink& sink) {
         const SourceLine* line = view.entries()[i];
         const SourceLine* first = view.firstWithKeyOf(i);
         if (first != line) {
-            if (first->value == line->value)
+            if (first->value() == line->value())
                 sink.reportKey(*line, Severity::Warning, "duplicate-key-identical",
-                               "Schlüssel " + Quoted(line->key) +
+                               "Schlüssel " + Quoted(line->key()) +
                                    " steht mit demselben Wert "
                                    "schon in Zeile " +
                                    std::to_string(first->number) +
                                    "; die doppelte Zeile entfernen (--fix)");
             else
                 sink.reportKey(*line, Severity::Error, "duplicate-key",
-                               "Schlüssel " + Quoted(line->key) + " steht schon in Zeile " +
+                               "Schlüssel " + Quoted(line->key()) + " steht schon in Zeile " +
                                    std::to_string(first->number) +
                                    "; die Engine liest nur den ersten, diese Zeile wird "
                                    "ignoriert. Neu nummerieren oder entfernen");
             continue;
         }
-        const KeyName name = ClassifyKey(line->key);
+        const KeyName name = ClassifyKey(line->key());
         switch (name.kind) {
         case KeyKind::Fixed:
         case KeyKind::Tolerated:
@@ -114,26 +114,26 @@ void CheckSectionKeys(const SectionView& view, LintSink& sink) {
             break;
         case KeyKind::LeadingZero:
             sink.reportKey(*line, Severity::Error, "key-leading-zero",
-                           "Schlüssel " + Quoted(line->key) +
+                           "Schlüssel " + Quoted(line->key()) +
                                " wird nie gelesen: die Nummer "
                                "steht ohne führende Null, also " +
                                Quoted(name.suggestion));
             break;
         case KeyKind::Blanks:
             sink.reportKey(*line, Severity::Error, "key-blanks",
-                           "Leerzeichen vor dem Schlüssel: die Engine liest " + Quoted(line->key) +
-                               " nicht als " + Quoted(name.suggestion) +
+                           "Leerzeichen vor dem Schlüssel: die Engine liest " +
+                               Quoted(line->key()) + " nicht als " + Quoted(name.suggestion) +
                                ". Die Leerzeichen entfernen");
             break;
         case KeyKind::Unknown:
             if (!name.suggestion.empty())
                 sink.reportKey(*line, Severity::Error, "unknown-key",
-                               "Schlüssel " + Quoted(line->key) +
+                               "Schlüssel " + Quoted(line->key()) +
                                    " wird von der Engine nicht gelesen; gemeint ist wohl " +
                                    Quoted(name.suggestion));
             else
                 sink.reportKey(*line, Severity::Warning, "unread-key",
-                               "Schlüssel " + Quoted(line->key) +
+                               "Schlüssel " + Quoted(line->key()) +
                                    " wird von der Engine nicht gelesen");
             break;
         }
@@ -151,12 +151,12 @@ void CheckSectionKeys(const SectionView& view, LintSink& sink) {
             const std::string missing = std::string(family) + std::to_string(read + 1);
             if (read == 0)
                 sink.reportKey(*line, Severity::Error, "family-start",
-                               Quoted(line->key) + " wird ignoriert: " + Quoted(missing) +
+                               Quoted(line->key()) + " wird ignoriert: " + Quoted(missing) +
                                    " fehlt, die Engine liest keinen Schlüssel dieser Reihe. Ab 1 "
                                    "lückenlos nummerieren (--fix)");
             else
                 sink.reportKey(*line, Severity::Error, "family-gap",
-                               Quoted(line->key) + " wird ignoriert: " + Quoted(missing) +
+                               Quoted(line->key()) + " wird ignoriert: " + Quoted(missing) +
                                    " fehlt, die Engine liest nur " + std::string(family) +
                                    "1 bis " + std::string(family) + std::to_string(read) +
                                    ". Lückenlos nummerieren (--fix)");

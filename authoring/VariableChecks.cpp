@@ -76,7 +76,7 @@ bool IsKnownGlobal(std::string_view name) {
 
 // A file or folder field of a file or path action: Windows expands environment names there.
 bool ExpandsEnvironment(const SourceLine& line, std::size_t valueOffset) {
-    const std::vector<Field> fields = SplitFields(line.value, "|");
+    const FieldList fields = SplitFields(line.value(), "|");
     if (fields.size() < 3)
         return false;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
@@ -91,7 +91,7 @@ public:
 
     // `ownIndex`: the 1-based number of a Var line, which may use only earlier ones; 0 else.
     void checkTokens(const SourceLine& line, std::size_t ownIndex, bool actionLine) {
-        for (const Token& token : FindVariableTokens(line.value)) {
+        for (const Token& token : FindVariableTokens(line.value())) {
             const std::size_t offset = line.valueOffset + token.offset;
             const std::string_view inner = token.name.substr(1, token.name.size() - 2);
             if (const std::optional<int32_t> k = TryStrToInt(inner);
@@ -169,7 +169,7 @@ private:
 };
 
 void CheckVarLine(const SourceLine& line, LintSink& sink) {
-    const std::vector<Field> pieces = SplitFields(line.value, "|");
+    const FieldList pieces = SplitFields(line.value(), "|");
     if (pieces.empty()) {
         sink.reportValue(line, Severity::Error, "var-empty",
                          "Leere Variable: die Engine bricht mit „Fehler in Variablenliste“ ab "
@@ -211,7 +211,7 @@ void CheckVarsOnMachine(const std::vector<const SourceLine*>& vars, LintSink& si
                         const LintOptions& options) {
     TStringList lines;
     for (std::size_t i = 0; i < vars.size(); ++i) {
-        const std::string value(vars[i]->value);
+        const std::string value(vars[i]->value());
         if (FindTextIgnoreCase(value, "ASKPATH") != std::string::npos ||
             FindTextIgnoreCase(value, "ASKFile") != std::string::npos)
             return; // the author answers a dialog: nothing to say in advance

@@ -11,12 +11,14 @@ std::optional<std::string> ReadHostFileBytes(const std::filesystem::path& path) 
     struct stat facts {};
     if (file.get() < 0 || fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(facts.st_size), '\0');
+    // One byte more than the file holds: the read that finds the end needs no room of its own,
+    // so the string never grows (growing copies the whole file into fresh memory).
+    std::string bytes(static_cast<std::size_t>(facts.st_size) + 1, '\0');
     std::size_t filled = 0;
     // A file that grows while it is read is read to its new end.
     for (;;) {
         if (filled == bytes.size())
-            bytes.resize(bytes.size() + 4096);
+            bytes.resize(bytes.size() + bytes.size() / 2 + 4096);
         const ssize_t got = read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;

@@ -24,7 +24,7 @@ int CompareTextAscii(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b); // case-sensitive, code point order
 inline bool SameTextAscii(std::string_view a, std::string_view b) {
-    return CompareTextAscii(a, b) == 0;
+    return a.size() == b.size() && CompareTextAscii(a, b) == 0;
 }
 inline bool AnsiSameText(std::string_view a, std::string_view b) {
     return AnsiCompareText(a, b) == 0;

@@ -97,8 +97,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 std::size_t Utf8Length(std::string_view s) {
+    // ASCII text, as good as all of it, counts one character a byte.
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < s.size(); ++count)
+    while (count < s.size() && static_cast<unsigned char>(s[count]) < 0x80)
+        ++count;
+    for (std::size_t pos = count; pos < s.size(); ++count)
         DecodeUtf8(s, pos);
     return count;
 }

@@ -6,9 +6,9 @@
 #include "system/QZBaseUtils.h"
 
 TActionTyp TMagicCleaner::ActionTypeOf(std::string_view keyword) {
-    const std::string lowered = LowerCaseAscii(keyword);
     // "intern" is tested on the beginning only: internal actions carry more text after it.
-    if (lowered.starts_with("intern"))
+    // Compared without a lower-cased copy: the linter asks this for every action line.
+    if (StartsTextAscii("intern", keyword))
         return atInternal;
     static constexpr struct {
         std::string_view keyword;
@@ -19,7 +19,7 @@ TActionTyp TMagicCleaner::ActionTypeOf(std::string_view keyword) {
         {"com", atCom},   {"lsp", atLSP},   {"regex", atRegExport},
     };
     for (const auto& entry : exactKeywords)
-        if (lowered == entry.keyword)
+        if (SameTextAscii(keyword, entry.keyword))
             return entry.type;
     return atUnknown;
 }
