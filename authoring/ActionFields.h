@@ -10,12 +10,13 @@ namespace authoring {
 
 struct SourceLine;
 class LintSink;
+class FieldList;
 
 // "file|delete|Ordner\Maske|++" and the like: the form of a sub-type's line.
 std::string ActionFieldsHint(TActionTyp type, std::string_view subType);
 // The fix for an unknown root name (a near name, or a key path that belongs in the next field).
 std::string RootNameHint(std::string_view name);
-// The checks of one action line.
-void CheckActionLine(const SourceLine& line, LintSink& sink);
+// The checks of one action line, split into its fields.
+void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink);
 
 } // namespace authoring

@@ -53,8 +53,8 @@ std::string Joined(const std::vector<SubType>& subTypes) {
 // One action line with its fields; findings point at a field.
 class ActionLine {
 public:
-    ActionLine(const SourceLine& line, LintSink& sink)
-        : line_(line), sink_(sink), fields_(SplitFields(line.value(), "|")) {}
+    ActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink)
+        : line_(line), sink_(sink), fields_(fields) {}
 
     int params() const { return static_cast<int>(fields_.size()) - 1; }
     std::string_view param(int p) const { return fields_[p + 1].text; }
@@ -75,7 +75,7 @@ public:
 private:
     const SourceLine& line_;
     LintSink& sink_;
-    FieldList fields_;
+    const FieldList& fields_;
 };
 
 void CheckRoot(const ActionLine& a, int p) {
@@ -203,8 +203,8 @@ std::string RootNameHint(std::string_view name) {
     return "bekannt sind HKCU, HKLM, HKCR, HKUS, HKCC und ihre langen Namen";
 }
 
-void CheckActionLine(const SourceLine& line, LintSink& sink) {
-    const ActionLine a(line, sink);
+void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink) {
+    const ActionLine a(line, fields, sink);
     if (a.fields().empty()) {
         sink.reportValue(line, Severity::Error, "action-empty",
                          "Leere Aktionszeile; die Engine meldet „Aktion: Fehler - Parameter, "
@@ -336,9 +336,11 @@ void CheckActionLine(const SourceLine& line, LintSink& sink) {
 }
 
 void CheckActionLines(const SectionView& view, LintSink& sink) {
-    for (const std::string_view family : {"Action", "AntiAction"})
-        for (const SourceLine* line : view.family(family))
-            CheckActionLine(*line, sink);
+    for (const std::string_view family : {"Action", "AntiAction"}) {
+        const std::vector<const SourceLine*>& lines = view.family(family);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            CheckActionLine(*lines[i], view.actionFields(family)[i], sink);
+    }
 }
 
 } // namespace authoring

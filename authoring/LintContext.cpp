@@ -1,10 +1,12 @@
 #include "authoring/LintContext.h"
 
+#include "common/HugePages.h"
 #include "common/Text.h"
 #include "system/QZBaseUtils.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 
 namespace authoring {
@@ -14,6 +16,15 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
     const std::string_view text = line.text;
     offset = std::min(offset, text.size());
     length = std::min(length, text.size() - offset);
+    if (out_.size() == out_.capacity() && out_.size() >= 4096) {
+        // Grown by hand, so that the fresh block is in huge pages before it is touched: a large
+        // file has tens of thousands of findings.
+        LintMessages larger;
+        larger.reserve(out_.capacity() * 2);
+        AdviseHugePages(larger.data(), larger.capacity() * sizeof(LintMessage));
+        std::move(out_.begin(), out_.end(), std::back_inserter(larger));
+        out_.swap(larger);
+    }
     LintMessage& m = out_.emplace_back();
     m.file = file_;
     m.line = line.number;
@@ -73,6 +84,17 @@ int FamilyNumber(std::string_view lowered, std::string_view loweredFamily) {
 
 } // namespace
 
+std::size_t SectionView::slotOf(std::string_view lowered) const {
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const char c : lowered)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (table_[slot] != 0 && lowered_[table_[slot] - 1] != lowered)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
 void SectionView::read(const SourceSection& section) {
     section_ = &section;
     const std::size_t count = section.lines.size();
@@ -81,25 +103,21 @@ void SectionView::read(const SourceSection& section) {
         entries_.push_back(&source_.lines[index]);
     if (lowered_.size() < count)
         lowered_.resize(count);
-    order_.resize(count);
+    // The first line of each key is the one read.
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * count)
+        tableSize *= 2;
+    table_.assign(tableSize, 0);
+    firstWithKey_.resize(count);
+    firsts_.clear();
     for (std::size_t i = 0; i < count; ++i) {
         LowerKeyInto(entries_[i]->key(), lowered_[i]);
-        order_[i] = static_cast<std::uint32_t>(i);
-    }
-    // By key, in file order within a key: the first of each run is the line read.
-    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = lowered_[a].compare(lowered_[b]);
-        return c < 0 || (c == 0 && a < b);
-    });
-    firstWithKey_.resize(count);
-    byKey_.clear();
-    for (std::size_t run = 0; run < count;) {
-        const std::uint32_t first = order_[run];
-        std::size_t next = run;
-        while (next < count && lowered_[order_[next]] == lowered_[first])
-            firstWithKey_[order_[next++]] = entries_[first];
-        byKey_.push_back(first);
-        run = next;
+        const std::size_t slot = slotOf(lowered_[i]);
+        if (table_[slot] == 0) {
+            table_[slot] = static_cast<std::uint32_t>(i + 1);
+            firsts_.push_back(static_cast<std::uint32_t>(i));
+        }
+        firstWithKey_[i] = entries_[table_[slot] - 1];
     }
     // The families, each by number up to its first gap.
     static const auto loweredFamilies = [] {
@@ -110,7 +128,7 @@ void SectionView::read(const SourceSection& section) {
     }();
     for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
         numbered_.clear();
-        for (const std::uint32_t key : byKey_)
+        for (const std::uint32_t key : firsts_)
             if (const int number = FamilyNumber(lowered_[key], loweredFamilies[f]))
                 numbered_.emplace_back(number, entries_[key]);
         std::sort(numbered_.begin(), numbered_.end());
@@ -121,15 +139,28 @@ void SectionView::read(const SourceSection& section) {
             families_[f].push_back(line);
         }
     }
+    const std::string_view actionFamilies[] = {"Action", "AntiAction"};
+    for (std::size_t a = 0; a < 2; ++a) {
+        const std::vector<const SourceLine*>& lines = family(actionFamilies[a]);
+        actionFields_[a].resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            actionFields_[a][i] = SplitFields(lines[i]->value(), "|");
+    }
+}
+
+const std::vector<FieldList>& SectionView::actionFields(std::string_view family) const {
+    if (family == "Action")
+        return actionFields_[0];
+    if (family == "AntiAction")
+        return actionFields_[1];
+    throw std::invalid_argument("not an action family: " + std::string(family));
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
     std::string lowered;
     LowerKeyInto(key, lowered);
-    const auto it =
-        std::lower_bound(byKey_.begin(), byKey_.end(), lowered,
-                         [&](std::uint32_t k, const std::string& l) { return lowered_[k] < l; });
-    return it != byKey_.end() && lowered_[*it] == lowered ? entries_[*it] : nullptr;
+    const std::uint32_t entry = table_.empty() ? 0 : table_[slotOf(lowered)];
+    return entry != 0 ? entries_[entry - 1] : nullptr;
 }
 
 const std::vector<const SourceLine*>& SectionView::family(std::string_view name) const {

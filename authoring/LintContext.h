@@ -45,41 +45,6 @@ private:
 inline constexpr std::string_view KeyFamilies[] = {"Var",    "Indicator",  "AntiIndicator",
                                                    "Action", "AntiAction", "Protect"};
 
-// One section as the engine reads it: first key of a name wins (ignoring case), families up to
-// their first gap. Built once per section, so that every check looks keys up cheaply; one view
-// can be pointed at one section after another and keeps its buffers.
-class SectionView {
-public:
-    explicit SectionView(const PluginSource& source) : source_(source) {}
-    SectionView(const PluginSource& source, const SourceSection& section) : source_(source) {
-        read(section);
-    }
-    void read(const SourceSection& section);
-
-    const SourceSection& section() const { return *section_; }
-    const std::vector<const SourceLine*>& entries() const { return entries_; }
-    // The line the engine reads for the key of entries()[i]: that entry itself, or an earlier
-    // one with the same key.
-    const SourceLine* firstWithKeyOf(std::size_t i) const { return firstWithKey_[i]; }
-    // The line the engine reads for a key, or null.
-    const SourceLine* find(std::string_view key) const;
-    // "Action1", "Action2", ... up to the first missing number. `name` is one of KeyFamilies.
-    const std::vector<const SourceLine*>& family(std::string_view name) const;
-    // The value of a key as ReadBool reads it.
-    bool readBool(std::string_view key) const;
-
-private:
-    const PluginSource& source_;
-    const SourceSection* section_ = nullptr;
-    std::vector<const SourceLine*> entries_;
-    std::vector<const SourceLine*> firstWithKey_;
-    std::vector<std::string> lowered_; // of entries_, in file order
-    std::vector<std::uint32_t> byKey_; // indexes of the first line of each key, by lowered key
-    std::vector<std::uint32_t> order_; // scratch: every index, by lowered key
-    std::vector<std::pair<int, const SourceLine*>> numbered_; // scratch: one family's keys
-    std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
-};
-
 // One field of a line split as the engine splits it (SplitText with trimming), with the byte
 // offset of its trimmed text in the split string (which `text` views).
 struct Field {
@@ -117,6 +82,48 @@ private:
 
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
 FieldList SplitFields(std::string_view text, std::string_view delimiter);
+
+// One section as the engine reads it: first key of a name wins (ignoring case), families up to
+// their first gap. Built once per section, so that every check looks keys up cheaply; one view
+// can be pointed at one section after another and keeps its buffers.
+class SectionView {
+public:
+    explicit SectionView(const PluginSource& source) : source_(source) {}
+    SectionView(const PluginSource& source, const SourceSection& section) : source_(source) {
+        read(section);
+    }
+    void read(const SourceSection& section);
+
+    const SourceSection& section() const { return *section_; }
+    const std::vector<const SourceLine*>& entries() const { return entries_; }
+    // The line the engine reads for the key of entries()[i]: that entry itself, or an earlier
+    // one with the same key.
+    const SourceLine* firstWithKeyOf(std::size_t i) const { return firstWithKey_[i]; }
+    // The line the engine reads for a key, or null.
+    const SourceLine* find(std::string_view key) const;
+    // "Action1", "Action2", ... up to the first missing number. `name` is one of KeyFamilies.
+    const std::vector<const SourceLine*>& family(std::string_view name) const;
+    // The value of a key as ReadBool reads it.
+    bool readBool(std::string_view key) const;
+    // The fields of each line of family("Action") or family("AntiAction"), split once for the
+    // checks that all read them.
+    const std::vector<FieldList>& actionFields(std::string_view family) const;
+
+private:
+    const PluginSource& source_;
+    const SourceSection* section_ = nullptr;
+    std::vector<const SourceLine*> entries_;
+    std::vector<const SourceLine*> firstWithKey_;
+    // The slot of a lowered key in the table of hashes (open addressing).
+    std::size_t slotOf(std::string_view lowered) const;
+
+    std::vector<std::string> lowered_;  // of entries_, in file order
+    std::vector<std::uint32_t> table_;  // 1 + index of the first entry of a key; 0: free
+    std::vector<std::uint32_t> firsts_; // indexes of the first entry of each key, in file order
+    std::vector<std::pair<int, const SourceLine*>> numbered_; // scratch: one family's keys
+    std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
+    std::vector<FieldList> actionFields_[2]; // Action, AntiAction
+};
 
 // A name or value as the messages quote it: „text“.
 inline std::string Quoted(std::string_view text) {

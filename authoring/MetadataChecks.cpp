@@ -45,8 +45,7 @@ void CheckBoolean(const SectionView& view, std::string_view key, LintSink& sink)
 }
 
 // The reason a line needs administrator rights, or empty.
-std::string AdminReason(const SourceLine& line) {
-    const FieldList fields = SplitFields(line.value(), "|");
+std::string AdminReason(const FieldList& fields) {
     if (fields.empty())
         return {};
     switch (TMagicCleaner::ActionTypeOf(fields[0].text)) {
@@ -107,10 +106,11 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
     CheckBoolean(view, "AdminRequired", sink);
     if (!view.readBool("AdminRequired")) {
         for (const std::string_view family : {"Action", "AntiAction"}) {
-            for (const SourceLine* line : view.family(family)) {
-                const std::string reason = AdminReason(*line);
+            const std::vector<const SourceLine*>& lines = view.family(family);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string reason = AdminReason(view.actionFields(family)[i]);
                 if (!reason.empty())
-                    sink.reportValue(*line, Severity::Warning, "meta-admin-required",
+                    sink.reportValue(*lines[i], Severity::Warning, "meta-admin-required",
                                      reason + " brauchen Administratorrechte; ohne "
                                               "„AdminRequired=1“ schlägt die Zeile ohne "
                                               "Rechte fehl");

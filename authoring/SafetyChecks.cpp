@@ -73,8 +73,48 @@ bool IsBroadFolder(const std::string& folder) {
     return false;
 }
 
-void CheckDeletion(const SourceLine& line, LintSink& sink) {
-    const FieldList fields = SplitFields(line.value(), "|");
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// IsBroadFolder and IsVariableOnly of NormalFolder(folder), without the copy for ASCII text.
+struct FolderFacts {
+    bool broad = false;
+    bool variableOnly = false;
+};
+FolderFacts ExamineFolder(std::string_view folder) {
+    if (!IsAscii(folder)) {
+        const std::string normal = NormalFolder(folder);
+        return {IsBroadFolder(normal), IsVariableOnly(normal)};
+    }
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.remove_suffix(1);
+    auto same = [&](std::string_view broad) {
+        if (broad.size() != folder.size())
+            return false;
+        for (std::size_t i = 0; i < broad.size(); ++i) {
+            char c = folder[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            else if (c == '/')
+                c = '\\';
+            if (c != broad[i])
+                return false;
+        }
+        return true;
+    };
+    FolderFacts facts;
+    facts.broad = folder.size() == 2 && folder[1] == ':';
+    for (const std::string_view b : BroadFolders)
+        facts.broad = facts.broad || same(b);
+    facts.variableOnly = IsVariableOnly(folder);
+    return facts;
+}
+
+void CheckDeletion(const SourceLine& line, const FieldList& fields, LintSink& sink) {
     if (fields.size() < 3)
         return;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
@@ -85,12 +125,12 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
                     id, std::move(text));
     };
     if (type == atPath && SameTextAscii(sub, "deletepath")) {
-        const std::string folder = NormalFolder(target.text);
-        if (IsBroadFolder(folder))
+        const FolderFacts folder = ExamineFolder(target.text);
+        if (folder.broad)
             warn("safety-broad-folder",
                  "Löscht den Inhalt von " + Quoted(target.text) +
                      ", einem Laufwerk oder Systemordner; einen Unterordner angeben");
-        else if (IsVariableOnly(folder))
+        else if (folder.variableOnly)
             warn("safety-variable-folder",
                  "Löscht den ganzen Ordner von " + Quoted(target.text) +
                      " mit allem darin; einen Unterordner der Variable angeben");
@@ -106,17 +146,17 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
     const bool everything = masks == "*" || masks == "*.*";
     if (!everything && !CouldBeBroad(spec.substr(0, cut)))
         return;
-    const std::string folder = NormalFolder(spec.substr(0, cut));
+    const FolderFacts folder = ExamineFolder(spec.substr(0, cut));
     bool recursive = false;
     for (std::size_t f = 3; f < fields.size() && f <= 4; ++f)
         recursive = recursive || fields[f].text == "++";
-    if (IsBroadFolder(folder)) {
+    if (folder.broad) {
         warn("safety-broad-folder", "Löscht Dateien in " + Quoted(spec.substr(0, cut)) +
                                         ", einem Laufwerk oder Systemordner; einen Unterordner "
                                         "angeben");
         return;
     }
-    if (everything && recursive && IsVariableOnly(folder))
+    if (everything && recursive && folder.variableOnly)
         warn("safety-wildcard-recursive", "„" + std::string(masks) +
                                               "“ mit „++“ löscht jede Datei unter " +
                                               Quoted(spec.substr(0, cut)) +
@@ -126,9 +166,11 @@ void CheckDeletion(const SourceLine& line, LintSink& sink) {
 } // namespace
 
 void CheckSafety(const SectionView& view, LintSink& sink) {
-    for (const std::string_view family : {"Action", "AntiAction"})
-        for (const SourceLine* line : view.family(family))
-            CheckDeletion(*line, sink);
+    for (const std::string_view family : {"Action", "AntiAction"}) {
+        const std::vector<const SourceLine*>& lines = view.family(family);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            CheckDeletion(*lines[i], view.actionFields(family)[i], sink);
+    }
 }
 
 } // namespace authoring

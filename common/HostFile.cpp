@@ -1,6 +1,7 @@
 #include "common/HostFile.h"
 
 #include "common/FileDescriptor.h"
+#include "common/HugePages.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,7 +14,10 @@ std::optional<std::string> ReadHostFileBytes(const std::filesystem::path& path) 
         return std::nullopt;
     // One byte more than the file holds: the read that finds the end needs no room of its own,
     // so the string never grows (growing copies the whole file into fresh memory).
-    std::string bytes(static_cast<std::size_t>(facts.st_size) + 1, '\0');
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(facts.st_size) + 1);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(facts.st_size) + 1);
     std::size_t filled = 0;
     // A file that grows while it is read is read to its new end.
     for (;;) {
