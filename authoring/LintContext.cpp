@@ -11,20 +11,23 @@
 
 namespace authoring {
 
+void ReserveFindings(LintMessages& messages, std::size_t count) {
+    if (count <= messages.capacity())
+        return;
+    LintMessages larger;
+    larger.reserve(count);
+    AdviseHugePages(larger.data(), larger.capacity() * sizeof(LintMessage));
+    std::move(messages.begin(), messages.end(), std::back_inserter(larger));
+    messages.swap(larger);
+}
+
 void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t length,
                       Severity severity, std::string_view id, std::string message) {
     const std::string_view text = line.text;
     offset = std::min(offset, text.size());
     length = std::min(length, text.size() - offset);
-    if (out_.size() == out_.capacity() && out_.size() >= 4096) {
-        // Grown by hand, so that the fresh block is in huge pages before it is touched: a large
-        // file has tens of thousands of findings.
-        LintMessages larger;
-        larger.reserve(out_.capacity() * 2);
-        AdviseHugePages(larger.data(), larger.capacity() * sizeof(LintMessage));
-        std::move(out_.begin(), out_.end(), std::back_inserter(larger));
-        out_.swap(larger);
-    }
+    if (out_.size() == out_.capacity() && out_.size() >= 4096)
+        ReserveFindings(out_, out_.capacity() * 2);
     LintMessage& m = out_.emplace_back();
     m.file = file_;
     m.line = line.number;

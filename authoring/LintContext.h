@@ -41,6 +41,10 @@ private:
     LintMessages& out_;
 };
 
+// Makes room for `count` findings in all; a large block is asked for in huge pages before it
+// is first touched (a large file has tens of thousands of findings).
+void ReserveFindings(LintMessages& messages, std::size_t count);
+
 // The numbered key families of a plug-in section, in the order the engine reads them.
 inline constexpr std::string_view KeyFamilies[] = {"Var",    "Indicator",  "AntiIndicator",
                                                    "Action", "AntiAction", "Protect"};

@@ -4,6 +4,8 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <future>
+#include <iterator>
 
 namespace authoring {
 
@@ -20,23 +22,17 @@ void SortByPlace(LintMessages& messages, std::size_t first) {
         std::stable_sort(begin, messages.end(), BeforeByPlace);
 }
 
-// The findings by line, then column; findings at one place in the order they were found, those
-// about the whole file first. Each section's findings stay within its lines: sorted section by
-// section they are sorted all through, and only the few about the whole file need merging in. A
-// large file has tens of thousands of findings, which so are never moved through a sort.
-LintMessages LintSource(const PluginSource& source, const std::string& fileName,
-                        const LintOptions& options) {
-    LintMessages messages;
+// The checks of sections [first, last), each section's findings sorted by place.
+void CheckSections(const PluginSource& source, const std::string& fileName,
+                   const LintOptions& options, std::size_t first, std::size_t last,
+                   LintMessages& messages) {
     LintSink sink(source, fileName, messages);
-    CheckEncoding(source, sink);
-    CheckStructure(source, sink);
-    SortByPlace(messages, 0);
-    const std::size_t wholeFile = messages.size();
     SectionView view(source);
-    for (const SourceSection& section : source.sections) {
+    for (std::size_t s = first; s < last; ++s) {
+        const SourceSection& section = source.sections[s];
         if (section.duplicateOf >= 0)
             continue; // not read; reported as a duplicate
-        const std::size_t first = messages.size();
+        const std::size_t start = messages.size();
         view.read(section);
         CheckSectionKeys(view, sink);
         CheckMetadata(view, sink);
@@ -45,8 +41,60 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
         CheckActionLines(view, sink);
         CheckProtectedItems(view, sink);
         CheckSafety(view, sink);
-        SortByPlace(messages, first);
+        SortByPlace(messages, start);
     }
+}
+
+// Where a second thread takes over: the first section of the second half of the entries, or
+// the end where one thread is enough (a small file, or checks on a machine, which is not
+// shared between threads).
+std::size_t SecondThreadStart(const PluginSource& source, const LintOptions& options) {
+    constexpr std::size_t WorthASecondThread = 20000; // lines
+    const std::size_t none = source.sections.size();
+    if (options.threads < 2 || options.machine || options.globalVars ||
+        source.lines.size() < WorthASecondThread)
+        return none;
+    std::size_t entries = 0;
+    for (const SourceSection& section : source.sections)
+        entries += section.lines.size();
+    std::size_t passed = 0;
+    for (std::size_t s = 0; s < source.sections.size(); ++s) {
+        if (passed >= entries / 2)
+            return s;
+        passed += source.sections[s].lines.size();
+    }
+    return none;
+}
+
+// The findings by line, then column; findings at one place in the order they were found, those
+// about the whole file first. Each section's findings stay within its lines: sorted section by
+// section they are sorted all through, and only the few about the whole file need merging in. A
+// large file has tens of thousands of findings, which so are never moved through a sort. Its
+// sections are checked in two runs of consecutive sections, the second on a thread of its
+// own: the second run's findings follow the first's, as one run would have found them.
+LintMessages LintSource(const PluginSource& source, const std::string& fileName,
+                        const LintOptions& options) {
+    LintMessages messages;
+    LintSink sink(source, fileName, messages);
+    CheckEncoding(source, sink);
+    CheckStructure(source, sink);
+    SortByPlace(messages, 0);
+    const std::size_t wholeFile = messages.size();
+
+    const std::size_t split = SecondThreadStart(source, options);
+    LintMessages secondRun;
+    std::future<void> second;
+    if (split < source.sections.size())
+        second = std::async(std::launch::async, [&] {
+            CheckSections(source, fileName, options, split, source.sections.size(), secondRun);
+        });
+    CheckSections(source, fileName, options, 0, split, messages);
+    if (second.valid()) {
+        second.get();
+        ReserveFindings(messages, messages.size() + secondRun.size());
+        std::move(secondRun.begin(), secondRun.end(), std::back_inserter(messages));
+    }
+
     const auto middle = messages.begin() + static_cast<std::ptrdiff_t>(wholeFile);
     if (wholeFile > 0 && !std::is_sorted(messages.begin(), messages.end(), BeforeByPlace))
         std::inplace_merge(messages.begin(), middle, messages.end(), BeforeByPlace);

@@ -21,6 +21,9 @@ struct LintOptions {
     // resolved on it: what stays empty or unknown there is a warning.
     platform::Machine* machine = nullptr;
     const TStringList* globalVars = nullptr;
+    // A large file is checked on up to this many threads, its sections shared out in order;
+    // the findings are the same whatever the number. Checks on a machine use one thread.
+    int threads = 2;
 };
 
 // One plug-in file's bytes in the ANSI code page, as the engine reads them.
