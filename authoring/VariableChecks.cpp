@@ -24,8 +24,9 @@ bool IsNameChar(char c) {
            c == '(' || c == ')';
 }
 
-std::vector<Token> FindVariableTokens(std::string_view text) {
-    std::vector<Token> tokens;
+// Calls onToken for each "%NAME%" of the text, in order (without collecting them: every line of
+// a large file is searched).
+template <class OnToken> void ForEachVariableToken(std::string_view text, OnToken onToken) {
     std::size_t at = text.find('%');
     while (at != std::string_view::npos) {
         const std::size_t close = text.find('%', at + 1);
@@ -36,13 +37,12 @@ std::vector<Token> FindVariableTokens(std::string_view text) {
         for (const char c : name)
             word = word && IsNameChar(c);
         if (word) {
-            tokens.push_back({text.substr(at, close - at + 1), at});
+            onToken(Token{text.substr(at, close - at + 1), at});
             at = text.find('%', close + 1);
         } else {
             at = close;
         }
     }
-    return tokens;
 }
 
 // Windows expands these in file and folder fields, but no other line knows them.
@@ -91,17 +91,17 @@ public:
 
     // `ownIndex`: the 1-based number of a Var line, which may use only earlier ones; 0 else.
     void checkTokens(const SourceLine& line, std::size_t ownIndex, bool actionLine) {
-        for (const Token& token : FindVariableTokens(line.value())) {
+        ForEachVariableToken(line.value(), [&](const Token& token) {
             const std::size_t offset = line.valueOffset + token.offset;
             const std::string_view inner = token.name.substr(1, token.name.size() - 2);
             if (const std::optional<int32_t> k = TryStrToInt(inner);
                 k && inner.find_first_not_of("0123456789") == std::string_view::npos) {
                 checkNumber(line, offset, token.name, *k, ownIndex);
-                continue;
+                return;
             }
             if (IsKnownGlobal(token.name)) {
                 checkOnMachine(line, offset, token.name);
-                continue;
+                return;
             }
             const std::string closest = ClosestName(token.name, KnownGlobalVariableNames());
             const std::string hint =
@@ -120,7 +120,7 @@ public:
                                  "; weder globale Pfadvariable noch eigene Var-Nummer, sie "
                                  "bleibt wörtlich in der Zeile" +
                                  hint);
-        }
+        });
     }
 
 private:

@@ -1,8 +1,8 @@
 // Lints a generated 20 MB plug-in file (sections with the keys of real plug-ins) and loads the
 // same file with TEncBigIniFile as the engine opens it; prints both times (best of several runs,
-// file in the page cache) and their ratio. Goal: linting costs at most 2x loading. Then lints a
-// 5,000-line buffer as the editor does while the author types and prints the time; goal: well
-// under one frame (16 ms).
+// file in the page cache) and their ratio, also for linting on one thread. Goal: linting costs
+// at most 2x loading. Then lints a 5,000-line buffer as the editor does while the author types and
+// prints the time; goal: well under one frame (16 ms).
 #include "authoring/PluginLinter.h"
 #include "common/HostFile.h"
 #include "engine/PluginFileOpening.h"
@@ -76,11 +76,20 @@ int main() {
         const std::optional<std::string> bytes = ReadHostFileBytes(path);
         findings = authoring::LintPluginBytes(bytes.value(), path).size();
     });
+    // The same on one thread: what a loaded machine, where the second thread waits, costs.
+    authoring::LintOptions oneThread;
+    oneThread.threads = 1;
+    const double lintOneThread = Seconds([&] {
+        const std::optional<std::string> bytes = ReadHostFileBytes(path);
+        authoring::LintPluginBytes(bytes.value(), path, oneThread);
+    });
     unlink(path);
     std::printf("20 MB plug-in file (%zu bytes, %zu findings)\n", file.size(), findings);
     std::printf("  load with TEncBigIniFile: %8.1f ms\n", load * 1000);
     std::printf("  lint:                     %8.1f ms  (%.2fx loading; goal <= 2x)\n", lint * 1000,
                 lint / load);
+    std::printf("  lint on one thread:       %8.1f ms  (%.2fx loading)\n", lintOneThread * 1000,
+                lintOneThread / load);
 
     std::string buffer;
     int lines = 0;
