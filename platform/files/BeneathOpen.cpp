@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -11,21 +12,31 @@
 
 namespace platform {
 namespace {
-std::atomic<bool> unsupported{false};
-}
 
-int OpenBeneath(int rootFd, const char* relative, int flags) {
+std::atomic<bool> unsupported{false};
+
+int OpenAt2(int rootFd, const char* relative, int flags, uint64_t resolve) {
     if (unsupported.load(std::memory_order_relaxed)) {
         errno = ENOSYS;
         return -1;
     }
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = resolve;
     const long fd = syscall(SYS_openat2, rootFd, relative, &how, sizeof how);
     if (fd < 0 && errno == ENOSYS)
         unsupported = true;
     return static_cast<int>(fd);
+}
+
+} // namespace
+
+int OpenBeneath(int rootFd, const char* relative, int flags) {
+    return OpenAt2(rootFd, relative, flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+}
+
+int OpenBeneathWithoutLinks(int rootFd, const char* relative, int flags) {
+    return OpenAt2(rootFd, relative, flags, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS);
 }
 
 bool BeneathOpenSupported() {

@@ -12,6 +12,9 @@ class DriveMap;
 // `relative` is "." for the root itself. Answers the descriptor or -1 with errno set.
 int OpenBeneath(int rootFd, const char* relative, int flags);
 bool BeneathOpenSupported();
+// OpenBeneath that refuses every symbolic link as well, on the way and in the last place
+// (ELOOP): a path it opens is its own final path below the root.
+int OpenBeneathWithoutLinks(int rootFd, const char* relative, int flags);
 
 // Opens `relative` beneath the drive folder `root`, itself opened for the call (a root swapped
 // for a link is refused). -1 with errno set.

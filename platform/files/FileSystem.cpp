@@ -175,10 +175,20 @@ bool FileSystem::setFileTimes(std::string_view path, std::optional<FILETIME> cre
 }
 
 std::optional<std::string> FileSystem::finalPathName(std::string_view path) {
-    auto host = resolve(path, Access::Read);
+    // Most paths are written as on disk and lead through no link: one open that refuses links
+    // answers for them, where resolving and realpath would look at every name (the protection
+    // test asks once per folder of a walk).
+    WindowsPath parsed;
+    if (!parse(path, parsed))
+        return std::nullopt;
+    if (const std::optional<std::string> direct = resolver_.hostWithoutLinks(parsed))
+        if (const std::optional<WindowsPath> reached = WindowsPathOfHost(drives(), *direct))
+            return reached->text();
+    auto host = resolveParsed(parsed, ResolveMode::Existing, FinalLink::Follow);
     if (!host)
         return std::nullopt;
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(host->c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(host->host.c_str(), nullptr),
+                                                     &std::free);
     if (!real) {
         SetLastError(WinErrorFromErrno(errno));
         return std::nullopt;

@@ -93,6 +93,19 @@ std::optional<ResolvedPath> HostPathResolver::openAsWritten(const WindowsPath& p
     return ResolvedPath{HostPathOf(*drives_.hostRoot(path.drive), relative), true};
 }
 
+std::optional<std::string> HostPathResolver::hostWithoutLinks(const WindowsPath& path) const {
+    const std::string* root = drives_.hostRoot(path.drive);
+    if (!root || rootFd(path.drive) < 0)
+        return std::nullopt;
+    const std::string relative = RelativeOfNames(path.components);
+    // Without O_NOFOLLOW a link in the last place is refused too.
+    const int fd = OpenBeneathWithoutLinks(rootFd(path.drive), relative.c_str(), O_PATH);
+    if (fd < 0)
+        return std::nullopt;
+    close(fd);
+    return HostPathOf(*root, relative);
+}
+
 // The names in the case the cached listings know them, confirmed by one open beneath the root.
 std::optional<ResolvedPath> HostPathResolver::openFromListings(const WindowsPath& path,
                                                                FinalLink link) {

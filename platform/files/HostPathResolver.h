@@ -46,6 +46,10 @@ public:
     // ERROR_ACCESS_DENIED (a link out of the drives), ERROR_CANT_RESOLVE_FILENAME (link loop).
     std::optional<ResolvedPath> resolve(const WindowsPath& path, ResolveMode mode, FinalLink link);
 
+    // The host path of `path` when its names exist exactly as written and none of them is a
+    // symbolic link: the path is then its own final path. One openat2; nothing otherwise.
+    std::optional<std::string> hostWithoutLinks(const WindowsPath& path) const;
+
     // Changes made through the file layer keep the name cache current.
     void forgetFolder(const std::string& hostDir) { names_.forget(hostDir); }
     void forgetAll() { names_.clear(); }

@@ -184,6 +184,17 @@ TEST_F(FileOperations, FinalPathNameResolvesEveryLink) {
     EXPECT_EQ(fs_->finalPathName("C:\\dir\\.\\..\\dir\\via"), "C:\\real");
     EXPECT_FALSE(fs_->finalPathName("C:\\dir\\out"));
     EXPECT_FALSE(fs_->finalPathName("C:\\dir\\missing"));
+    // Paths without a link answer the names as they are on disk; a link in the last place is
+    // followed as well.
+    ASSERT_EQ(symlink("file.txt", hostC("dir/last").c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\DIR\\FILE.TXT", "C:\\dir\\file.txt"},
+        {"c:\\Real", "C:\\real"},
+        {"C:\\", "C:\\"},
+        {"C:\\dir\\LAST", "C:\\dir\\file.txt"},
+    };
+    for (const auto& [path, final] : cases)
+        EXPECT_EQ(fs_->finalPathName(path), final) << path;
 }
 
 TEST_F(FileOperations, DelayedMovesAreRecordedNotDone) {
