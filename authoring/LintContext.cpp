@@ -30,15 +30,35 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
         ReserveFindings(out_, out_.capacity() * 2);
     LintMessage& m = out_.emplace_back();
     m.file = file_;
+    CheckTexts& check = textsOf(id);
     m.line = line.number;
     m.column = static_cast<int>(Utf8Length(text.substr(0, offset))) + 1;
     m.length = static_cast<int>(Utf8Length(text.substr(offset, length)));
     m.severity = severity;
-    if (line.section >= 0)
-        m.section = source_.sections[line.section].name;
+    if (line.section >= 0) {
+        if (line.section != lastSection_) {
+            lastSection_ = line.section;
+            sectionName_ = source_.sections[line.section].name;
+        }
+        m.section = sectionName_;
+    }
     m.key = line.key();
-    m.message = std::move(message);
-    m.id = id;
+    if (check.lastMessage != message)
+        check.lastMessage = std::move(message);
+    m.message = check.lastMessage;
+    m.id = check.idText;
+}
+
+LintSink::CheckTexts& LintSink::textsOf(std::string_view id) {
+    // A few dozen checks: the one found last is asked for again most often.
+    for (auto it = checks_.rbegin(); it != checks_.rend(); ++it)
+        if (it->idText == id) {
+            if (it != checks_.rbegin())
+                std::swap(*it, checks_.back());
+            return checks_.back();
+        }
+    checks_.push_back({SharedText(id), {}});
+    return checks_.back();
 }
 
 namespace {

@@ -18,6 +18,8 @@ class LintSink {
 public:
     LintSink(const PluginSource& source, std::string file, LintMessages& out)
         : source_(source), file_(std::move(file)), out_(out) {}
+    LintSink(const LintSink&) = delete;
+    LintSink& operator=(const LintSink&) = delete;
 
     // A finding at byte `offset` of the line's text, covering `length` bytes (0: to the end).
     void report(const SourceLine& line, std::size_t offset, std::size_t length, Severity severity,
@@ -36,9 +38,20 @@ public:
     const PluginSource& source() const { return source_; }
 
 private:
+    // The id's text, shared by every finding of the check; the last message of the check is
+    // shared too while the next is the same.
+    struct CheckTexts {
+        SharedText idText;
+        SharedText lastMessage;
+    };
+    CheckTexts& textsOf(std::string_view id);
+
     const PluginSource& source_;
-    std::string file_;
+    SharedText file_;
     LintMessages& out_;
+    std::vector<CheckTexts> checks_;
+    int lastSection_ = -1;
+    SharedText sectionName_;
 };
 
 // Makes room for `count` findings in all; a large block is asked for in huge pages before it

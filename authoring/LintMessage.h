@@ -1,5 +1,7 @@
 #pragma once
 // One finding of the plug-in linter: where it is, how bad it is, and what to do about it.
+#include "authoring/SharedText.h"
+
 #include <string>
 #include <vector>
 
@@ -8,15 +10,16 @@ namespace authoring {
 enum class Severity { Error, Warning };
 
 struct LintMessage {
-    std::string file; // as given to the linter
-    int line = 0;     // 1-based
-    int column = 0;   // 1-based, in characters of the line
-    int length = 0;   // characters of the faulty text (0: up to the end of the line)
+    // The texts a file's findings repeat are shared between them.
+    SharedText file; // as given to the linter
+    int line = 0;    // 1-based
+    int column = 0;  // 1-based, in characters of the line
+    int length = 0;  // characters of the faulty text (0: up to the end of the line)
     Severity severity = Severity::Error;
-    std::string section; // the plug-in section, empty outside one
-    std::string key;     // the key of the line, empty for lines without one
-    std::string message; // German, names the fix
-    std::string id;      // stable id of the check ("family-gap", ...)
+    SharedText section; // the plug-in section, empty outside one
+    std::string key;    // the key of the line, empty for lines without one
+    SharedText message; // German, names the fix
+    SharedText id;      // stable id of the check ("family-gap", ...)
 };
 
 using LintMessages = std::vector<LintMessage>;

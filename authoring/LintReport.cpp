@@ -27,15 +27,15 @@ std::string FormatLintJson(const LintMessages& messages, int fileCount) {
     int errors = 0;
     for (const LintMessage& m : messages) {
         errors += m.severity == Severity::Error;
-        list.push_back({{"file", m.file},
+        list.push_back({{"file", m.file.str()},
                         {"line", m.line},
                         {"column", m.column},
                         {"length", m.length},
                         {"severity", SeverityName(m.severity)},
-                        {"section", m.section},
+                        {"section", m.section.str()},
                         {"key", m.key},
-                        {"id", m.id},
-                        {"message", m.message}});
+                        {"id", m.id.str()},
+                        {"message", m.message.str()}});
     }
     nlohmann::ordered_json document = {
         {"files", fileCount},
