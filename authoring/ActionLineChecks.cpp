@@ -58,16 +58,16 @@ public:
 
     int params() const { return static_cast<int>(fields_.size()) - 1; }
     std::string_view param(int p) const { return fields_[p + 1].text; }
-    void atParam(int p, Severity severity, std::string_view id, std::string message) const {
-        atField(p + 1, severity, id, std::move(message));
+    void atParam(int p, Severity severity, std::string_view id, std::string_view message) const {
+        atField(p + 1, severity, id, message);
     }
-    void atField(int f, Severity severity, std::string_view id, std::string message) const {
+    void atField(int f, Severity severity, std::string_view id, std::string_view message) const {
         const Field& field = fields_[f];
         sink_.report(line_, line_.valueOffset + field.offset, field.text.size(), severity, id,
-                     std::move(message));
+                     message);
     }
-    void atLine(Severity severity, std::string_view id, std::string message) const {
-        sink_.reportValue(line_, severity, id, std::move(message));
+    void atLine(Severity severity, std::string_view id, std::string_view message) const {
+        sink_.reportValue(line_, severity, id, message);
     }
     const FieldList& fields() const { return fields_; }
     const SourceLine& line() const { return line_; }

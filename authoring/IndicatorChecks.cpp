@@ -23,8 +23,9 @@ bool LooksLikeOsName(std::string_view text) {
 void CheckAlternative(const SourceLine& line, const Field& alternative, LintSink& sink) {
     const std::size_t base = line.valueOffset + alternative.offset;
     const FieldList pieces = SplitFields(alternative.text, "|");
-    auto at = [&](const Field& piece, Severity severity, std::string_view id, std::string text) {
-        sink.report(line, base + piece.offset, piece.text.size(), severity, id, std::move(text));
+    auto at = [&](const Field& piece, Severity severity, std::string_view id,
+                  std::string_view text) {
+        sink.report(line, base + piece.offset, piece.text.size(), severity, id, text);
     };
     const Field& first = pieces[0];
     if (RootKeyFromName(first.text) == UnknownRootKey) {

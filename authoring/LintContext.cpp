@@ -22,7 +22,7 @@ void ReserveFindings(LintMessages& messages, std::size_t count) {
 }
 
 void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t length,
-                      Severity severity, std::string_view id, std::string message) {
+                      Severity severity, std::string_view id, std::string_view message) {
     const std::string_view text = line.text;
     offset = std::min(offset, text.size());
     length = std::min(length, text.size() - offset);
@@ -44,7 +44,7 @@ void LintSink::report(const SourceLine& line, std::size_t offset, std::size_t le
     }
     m.key = line.key();
     if (check.lastMessage != message)
-        check.lastMessage = std::move(message);
+        check.lastMessage = message;
     m.message = check.lastMessage;
     m.id = check.idText;
 }

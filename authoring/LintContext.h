@@ -22,17 +22,17 @@ public:
     LintSink& operator=(const LintSink&) = delete;
 
     // A finding at byte `offset` of the line's text, covering `length` bytes (0: to the end).
+    // The message is copied unless it repeats the check's last one.
     void report(const SourceLine& line, std::size_t offset, std::size_t length, Severity severity,
-                std::string_view id, std::string message);
+                std::string_view id, std::string_view message);
     // The same at the start of a value's text, for a finding about the whole value.
     void reportValue(const SourceLine& line, Severity severity, std::string_view id,
-                     std::string message) {
-        report(line, line.valueOffset, line.text.size() - line.valueOffset, severity, id,
-               std::move(message));
+                     std::string_view message) {
+        report(line, line.valueOffset, line.text.size() - line.valueOffset, severity, id, message);
     }
     void reportKey(const SourceLine& line, Severity severity, std::string_view id,
-                   std::string message) {
-        report(line, 0, line.keySize, severity, id, std::move(message));
+                   std::string_view message) {
+        report(line, 0, line.keySize, severity, id, message);
     }
 
     const PluginSource& source() const { return source_; }

@@ -50,9 +50,9 @@ void ExplainFailure(const SourceLine& line, const FieldList& fields, LintSink& s
 }
 
 void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintSink& sink) {
-    auto at = [&](std::size_t offset, std::size_t length, std::string_view id, std::string text) {
-        sink.report(line, line.valueOffset + offset, length, Severity::Warning, id,
-                    std::move(text));
+    auto at = [&](std::size_t offset, std::size_t length, std::string_view id,
+                  std::string_view text) {
+        sink.report(line, line.valueOffset + offset, length, Severity::Warning, id, text);
     };
     // Masks: the name part of a two-field spec, or each mask of a three-field line.
     FieldList masks;
