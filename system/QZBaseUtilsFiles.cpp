@@ -45,21 +45,16 @@ bool FindFilesByMasks(Machine& machine, std::string_view folder, std::string_vie
         count = -1;
         return false;
     }
+    // One pass: deleting the misses one by one moved the rest of the list each time.
     list.BeginUpdate();
-    for (int i = list.Count() - 1; i >= 0; --i) {
+    list.DeleteWhere([&](int i) {
         const std::string name = AnsiLowerCase(ExtractFileName(list[i]));
-        bool keep = false;
-        for (const std::string& mask : lowerMasks) {
-            if (MatchesMask(name, mask)) {
-                keep = true;
-                break;
-            }
-        }
-        if (!keep) {
-            list.Delete(i);
-            --count;
-        }
-    }
+        for (const std::string& mask : lowerMasks)
+            if (MatchesMask(name, mask))
+                return false;
+        --count;
+        return true;
+    });
     list.EndUpdate();
     return found;
 }
