@@ -3,14 +3,13 @@
 // a failed save that leaves the old file as it was.
 #include "editor/PluginMemo.h"
 #include "tests/editor/support/EditorTestWindow.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace editor_testing;
 
@@ -61,26 +60,6 @@ TEST(EditorFiles, SavingTrimsTheBufferAndWritesAnsiWithCrLf) {
     EXPECT_EQ(script.lastSavePreset, box.hostPath("out.sig"));
 }
 
-// Lets a write fail part-way: files may grow to `bytes` only (root is bound by it too).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(EditorFiles, AFailedSaveLeavesTheOldFileAndNameUntouched) {
     EditorTestMachine box;
     DialogScript script;
@@ -94,7 +73,7 @@ TEST(EditorFiles, AFailedSaveLeavesTheOldFileAndNameUntouched) {
 
     script.answers = {QMessageBox::Yes}; // replace the existing file
     {
-        FileSizeLimit limit(64);
+        test_support::FileSizeLimit limit(64);
         QTest::mouseClick(window->btnSpeichern, Qt::LeftButton);
     }
 

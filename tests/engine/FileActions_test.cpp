@@ -6,7 +6,7 @@
 #include "testbench/RunLog.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
-#include "tests/engine/support/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -177,7 +177,7 @@ TEST_F(FileActions, DeletionInGroupsReportsEveryFileInItsPlace) {
             outOfStep.push_back("there after its success: " + announced);
     };
     {
-        engine_testing::FileSizeLimit limit(4096);
+        test_support::FileSizeLimit limit(4096);
         EXPECT_TRUE(RunLine(engine, "file|delete|C:\\T\\*.tmp|++", {"file|" + kept}));
     }
     engine.OnLog = logPane;

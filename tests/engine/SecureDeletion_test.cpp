@@ -6,7 +6,7 @@
 #include "engine/hostlib/DeletionResult.h"
 #include "engine/hostlib/Tralvine64.h"
 #include "tests/engine/support/CurrentTestMachine.h"
-#include "tests/engine/support/FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -299,7 +299,7 @@ TEST(SecureDeletion, AGroupGivesEveryFileItsOwnOutcome) {
     };
     int32_t failed = 0;
     {
-        engine_testing::FileSizeLimit limit(4096);
+        test_support::FileSizeLimit limit(4096);
         failed =
             fnTralvineGroup(names.data(), static_cast<uint32_t>(names.size()), 1,
                             ErrorLog::callback, 7, 9, results.data(), beforeRemoval, &removals);

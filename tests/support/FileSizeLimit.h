@@ -1,10 +1,10 @@
 #pragma once
-// Makes writes beyond `bytes` into any file of this process fail (EFBIG) while it lives: the
-// way a test makes the overwrite of one file fail half-way while smaller files succeed.
+// Makes writes beyond `bytes` into any file of this process fail (EFBIG) while it lives (root is
+// bound by it too): the way a test makes a write fail half-way while smaller ones succeed.
 #include <csignal>
 #include <sys/resource.h>
 
-namespace engine_testing {
+namespace test_support {
 
 class FileSizeLimit {
 public:
@@ -27,4 +27,4 @@ private:
     void (*previousHandler_)(int) = SIG_DFL;
 };
 
-} // namespace engine_testing
+} // namespace test_support
