@@ -137,6 +137,7 @@ public:
                 break;
             }
             allCombinable = allCombinable && CanBeCombined(source);
+            codesJit_.push_back(HasJit(code.get()));
             codes_.push_back(std::move(code));
         }
         matchData_.reset(pcre2_match_data_create(1, nullptr));
@@ -174,8 +175,8 @@ public:
             return false;
         }
         for (std::size_t i = 0; i < codes_.size(); ++i) {
-            const int rc = pcre2_match(codes_[i].get(), subject, lowered.size(), 0, 0,
-                                       matchData_.get(), nullptr);
+            const int rc =
+                search(codes_[i].get(), ascii && codesJit_[i], subject, lowered.size(), 0);
             if (rc >= 0) {
                 const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_.get());
                 if (ovector[1] > ovector[0])
@@ -205,18 +206,18 @@ private:
         }
     }
 
-    // A non-empty match of the byte-mode expression; straight into the compiled code when the
-    // JIT compiled it (an ASCII text needs none of the checks pcre2_match makes first).
-    int search(const pcre2_code* code, bool jit, PCRE2_SPTR subject, std::size_t length) const {
-        return jit ? pcre2_jit_match(code, subject, length, 0, PCRE2_NOTEMPTY, matchData_.get(),
-                                     nullptr)
-                   : pcre2_match(code, subject, length, 0, PCRE2_NOTEMPTY, matchData_.get(),
-                                 nullptr);
+    // A match of `code`; straight into the compiled code when the JIT compiled it and the text
+    // is ASCII (such a text needs none of the checks pcre2_match makes first).
+    int search(const pcre2_code* code, bool jit, PCRE2_SPTR subject, std::size_t length,
+               uint32_t options = PCRE2_NOTEMPTY) const {
+        return jit ? pcre2_jit_match(code, subject, length, 0, options, matchData_.get(), nullptr)
+                   : pcre2_match(code, subject, length, 0, options, matchData_.get(), nullptr);
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::string> sources_;
     std::vector<Code> codes_;
+    std::vector<bool> codesJit_; // codes_[i] was compiled by the JIT
     std::size_t firstInvalid_ = kNone;
     std::string invalidMessage_;
     Code combined_;
