@@ -23,9 +23,14 @@ bool PassesAgeTest(TMagicCleaner& engine, const std::string& path) {
 
 int32_t DestroyFile(TMagicCleaner& engine, const std::string& path, const TEntryFacts& facts,
                     const platform::OpenFileSnapshot* snapshot) {
-    if (!facts.isLink && !IsFileFree(engine.Machine(), path, snapshot))
+    if (HeldByAnotherProcess(engine, path, facts, snapshot))
         return drFileNotFree;
     return HandToDeletionLibrary(engine, path);
+}
+
+bool HeldByAnotherProcess(TMagicCleaner& engine, const std::string& path, const TEntryFacts& facts,
+                          const platform::OpenFileSnapshot* snapshot) {
+    return !facts.isLink && !IsFileFree(engine.Machine(), path, snapshot);
 }
 
 int32_t HandToDeletionLibrary(TMagicCleaner& engine, const std::string& path) {

@@ -25,6 +25,11 @@ int32_t DestroyFile(TMagicCleaner& engine, const std::string& path, const TEntry
 // machine.
 int32_t HandToDeletionLibrary(TMagicCleaner& engine, const std::string& path);
 
+// True when another process holds the file, so that the deletion library must not get it (a
+// link is never held: only its name goes). One rule for files going alone and in groups.
+bool HeldByAnotherProcess(TMagicCleaner& engine, const std::string& path, const TEntryFacts& facts,
+                          const platform::OpenFileSnapshot* snapshot);
+
 // The low 32 bits of the engine's address: they stand for the owner component the host passes
 // the library as its two last arguments.
 uint32_t DeletionOwner(const TMagicCleaner& engine);

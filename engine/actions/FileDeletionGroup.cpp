@@ -3,7 +3,6 @@
 #include "common/Utf16.h"
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionDeletion.h"
-#include "engine/actions/FileActionIsFileFree.h"
 #include "engine/hostlib/DeletionResult.h"
 #include "engine/hostlib/Tralvine64.h"
 
@@ -45,7 +44,7 @@ void TFileDeletionGroup::Destroy(const std::string& path, const TEntryFacts& fac
         onOutcome(DestroyFile(engine_, path, facts, snapshot));
         return;
     }
-    if (!facts.isLink && !IsFileFree(engine_.Machine(), path, snapshot)) {
+    if (HeldByAnotherProcess(engine_, path, facts, snapshot)) {
         engine_.Defer([onOutcome = std::move(onOutcome)] { onOutcome(drFileNotFree); });
         return;
     }

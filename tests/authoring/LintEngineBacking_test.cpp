@@ -28,6 +28,18 @@ protected:
         int32_t code = 0;
         return engine.ReadActionInfo(code, file, "1");
     }
+    // The error lines of a report run of the section, which must fail.
+    std::vector<std::string> parseFailing(TActionInfo& info) {
+        std::vector<std::string> errors;
+        engine.OnError = [&](const std::string& text) {
+            errors.push_back(text);
+            return true;
+        };
+        engine.SetReport(true);
+        EXPECT_FALSE(engine.ParseActionItem(&info, false));
+        engine.OnError = nullptr;
+        return errors;
+    }
     bool found(const std::string& id) const {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
@@ -98,13 +110,7 @@ TEST_F(LintEngineBacking, ProtectedItemThatDoesNotConvertStopsTheRun) {
     auto info = read(Head() + "Protect1=folder|C:\\x\nAction1=wait|0\n");
     ASSERT_TRUE(info);
     EXPECT_TRUE(found("protect-kind"));
-    std::vector<std::string> errors;
-    engine.OnError = [&](const std::string& text) {
-        errors.push_back(text);
-        return true;
-    };
-    engine.SetReport(true);
-    EXPECT_FALSE(engine.ParseActionItem(info.get(), false));
+    const std::vector<std::string> errors = parseFailing(*info);
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("Geschütztes Element Fehler"), std::string::npos);
 }
@@ -167,13 +173,7 @@ TEST_F(LintEngineBacking, EmptyActionLineFailsWithoutSayingWhich) {
     ASSERT_TRUE(info);
     EXPECT_TRUE(found("action-empty"));
     ASSERT_EQ(info->lActions->Count(), 1);
-    std::vector<std::string> errors;
-    engine.OnError = [&](const std::string& text) {
-        errors.push_back(text);
-        return true;
-    };
-    engine.SetReport(true);
-    EXPECT_FALSE(engine.ParseActionItem(info.get(), false));
+    const std::vector<std::string> errors = parseFailing(*info);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
         return line.find("params = 0") != std::string::npos;
     }));
