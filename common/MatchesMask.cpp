@@ -87,9 +87,49 @@ std::vector<MaskElement> compile(const std::vector<char32_t>& m) {
     return out;
 }
 
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The same matching on bytes, for a name and a mask of ASCII only without sets: a walk over
+// many files compares this way without building anything.
+bool MatchesAsciiMask(std::string_view text, std::string_view pattern) {
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starP = std::string_view::npos;
+    std::size_t starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool IsPlainAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (IsPlainAscii(name) && IsPlainAscii(mask) && mask.find('[') == std::string_view::npos)
+        return MatchesAsciiMask(name, mask);
     const std::vector<char32_t> text = foldedChars(name);
     const std::vector<MaskElement> pattern = compile(foldedChars(mask));
     // Greedy matching with one backtrack point at the last "*": linear in practice and never

@@ -5,22 +5,40 @@
 
 using platform::Machine;
 
-void ForEachFile(
-    Machine& machine, std::string_view folder, bool recurse,
-    const std::function<void(const std::string& path, platform::FindSearch& entry)>& visit) {
-    const std::string base = IncludeTrailingBackslash(folder);
-    auto search = machine.files().findFirst(base + "*");
-    if (!search)
-        return;
+namespace {
+
+using FileVisitor = std::function<void(const std::string& path, platform::FindSearch& entry)>;
+
+// Walks an open search of the folder written `base` (with its trailing backslash).
+void ForEachFileIn(Machine& machine, const std::string& base, platform::FindSearch& search,
+                   bool recurse, const FileVisitor& visit) {
     do {
-        const std::string& name = search->name();
-        if (search->leadsNowhere())
+        const std::string& name = search.name();
+        if (search.leadsNowhere())
             continue;
-        if (!search->isDirectory())
-            visit(base + name, *search);
-        else if (recurse && !search->isLink() && name != "." && name != "..")
-            ForEachFile(machine, base + name, recurse, visit);
-    } while (search->next());
+        if (!search.isDirectory()) {
+            visit(base + name, search);
+            continue;
+        }
+        if (!recurse || search.isLink() || name == "." || name == "..")
+            continue;
+        const std::string folder = base + name + '\\';
+        // A subfolder is listed through the open listing of its parent; by path only where
+        // that cannot be done.
+        if (std::unique_ptr<platform::FindSearch> inner = search.searchCurrentFolder())
+            ForEachFileIn(machine, folder, *inner, recurse, visit);
+        else if (auto byPath = machine.files().findFirst(folder + "*"))
+            ForEachFileIn(machine, folder, *byPath, recurse, visit);
+    } while (search.next());
+}
+
+} // namespace
+
+void ForEachFile(Machine& machine, std::string_view folder, bool recurse,
+                 const FileVisitor& visit) {
+    const std::string base = IncludeTrailingBackslash(folder);
+    if (auto search = machine.files().findFirst(base + "*"))
+        ForEachFileIn(machine, base, *search, recurse, visit);
 }
 
 bool FindFilesRecursive(Machine& machine, std::string_view folder, int& count, TStringList& list,

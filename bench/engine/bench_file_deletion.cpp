@@ -5,7 +5,8 @@
 //      byte is still overwritten and on disk before its name goes)
 //   3. a simulated file|delete|...|++ (enumeration, 20 protected items, size accounting) over
 //      100,000 files vs `find DIR -type f -printf '%s\n'` (goal 1.1x)
-// TRALVINE_BENCH_SCALE (e.g. 0.1) shrinks every count for a quick run. Prints one table.
+// TRALVINE_BENCH_SCALE (e.g. 0.1) shrinks every count for a quick run; TRALVINE_BENCH_CASES
+// (e.g. "3" or "1,2") runs only the numbered cases. Prints one table.
 #include "common/Utf16.h"
 #include "engine/UMagicCleaner.h"
 #include "engine/hostlib/Tralvine64.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -30,6 +32,12 @@ double Scale() {
     const char* text = std::getenv("TRALVINE_BENCH_SCALE");
     const double scale = text ? std::atof(text) : 1.0;
     return scale > 0 ? scale : 1.0;
+}
+
+// Whether case `number` is wanted (all of them without TRALVINE_BENCH_CASES).
+bool Wanted(char number) {
+    const char* cases = std::getenv("TRALVINE_BENCH_CASES");
+    return !cases || std::strchr(cases, number) != nullptr;
 }
 
 int Scaled(int count) {
@@ -97,7 +105,7 @@ int main() {
                 "ratio", "goal");
 
     // 1. Large files through the library alone.
-    {
+    if (Wanted('1')) {
         const int count = Scaled(50);
         const std::size_t size = 20u << 20;
         const fs::path big = drive / "Big";
@@ -123,7 +131,7 @@ int main() {
     }
 
     // 2. Many small files through the file executor, for real.
-    {
+    if (Wanted('2')) {
         const int folders = Scaled(2000);
         const fs::path small = drive / "Small";
         TMagicCleaner engine(machine);
@@ -144,7 +152,7 @@ int main() {
     }
 
     // 3. A simulated delete over many files.
-    {
+    if (Wanted('3')) {
         const int folders = Scaled(10000);
         const fs::path many = drive / "Many";
         MakeTree(many, folders, 10, 16, random);

@@ -3,12 +3,18 @@
 #include "common/Text.h"
 #include "system/QZBaseUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 bool MatchesOneMask(const std::string& name, const std::vector<std::string>& lowerMasks) {
-    const std::string lower = AnsiLowerCase(name);
+    // MatchesMask ignores case itself; lowering first matters only beyond ASCII, where the
+    // lower-case form can differ from its folding.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string lower = ascii ? std::string() : AnsiLowerCase(name);
     for (const std::string& mask : lowerMasks)
-        if (MatchesMask(lower, mask))
+        if (MatchesMask(ascii ? name : lower, mask))
             return true;
     return false;
 }

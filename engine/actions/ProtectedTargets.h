@@ -37,4 +37,9 @@ private:
     TMagicCleaner& engine_;
     const TStringList& items_;
     std::unordered_map<std::string, std::string> realPaths_;
+    // The folder of the last file tested: as written (with its trailing backslash), in normal
+    // form and at its real path (each with one; empty when no real place is known).
+    struct {
+        std::string written, normal, real;
+    } lastFolder_;
 };

@@ -16,9 +16,16 @@ FindSearch::FindSearch(HostPathResolver& resolver, WindowsPath folder, std::stri
       mask_(mask) {}
 
 FindSearch::~FindSearch() {
-    if (listing_)
-        closedir(listing_);
+    if (listingFd_ >= 0)
+        close(listingFd_);
 }
+
+namespace {
+
+// One getdents64 call fills this much; a folder of a few hundred entries is read in one.
+constexpr std::size_t kRecordBytes = 32 * 1024;
+
+} // namespace
 
 bool FindSearch::openListing() {
     const int fd = open(hostFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -26,34 +33,69 @@ bool FindSearch::openListing() {
         SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno));
         return false;
     }
-    listing_ = fdopendir(fd);
-    if (!listing_) {
-        SetLastError(WinErrorFromErrno(errno));
-        close(fd);
-        return false;
-    }
+    return startListing(fd);
+}
+
+bool FindSearch::startListing(int fd) {
+    listingFd_ = fd;
+    records_ = std::make_unique<char[]>(kRecordBytes);
     return true;
 }
 
 bool FindSearch::next() {
-    if (listing_) {
-        while (dirent* entry = readdir(listing_))
-            if (take(entry->d_name, entry->d_type))
-                return true;
+    while (listingFd_ >= 0) {
+        if (recordsPos_ >= recordsEnd_) {
+            const ssize_t read = getdents64(listingFd_, records_.get(), kRecordBytes);
+            if (read <= 0)
+                break;
+            recordsPos_ = 0;
+            recordsEnd_ = static_cast<std::size_t>(read);
+        }
+        const auto* record = reinterpret_cast<const dirent64*>(records_.get() + recordsPos_);
+        recordsPos_ += record->d_reclen;
+        if (take(record->d_name, record->d_type))
+            return true;
     }
     SetLastError(ERROR_NO_MORE_FILES);
     return false;
 }
 
+std::unique_ptr<FindSearch> FindSearch::searchCurrentFolder() {
+    // Only a name a path holds as written leads to the same folder by path: a name with a
+    // trailing dot or blank, or one Windows refuses, is left to the search by path.
+    if (listingFd_ < 0 || !isDirectory_ || isLink_ || name_ == "." || name_ == ".." ||
+        name_.back() == '.' || name_.back() == ' ' || !IsValidFileName(name_, false)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    // O_NOFOLLOW: a folder swapped for a link since the listing is not followed here.
+    const int fd =
+        openat(listingFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno));
+        return nullptr;
+    }
+    WindowsPath folder = folder_;
+    folder.components.push_back(name_);
+    std::unique_ptr<FindSearch> search(
+        new FindSearch(resolver_, std::move(folder), hostEntry(), "*"));
+    search->startListing(fd);
+    if (!search->next()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return search;
+}
+
 // Makes `name` the current entry when the mask admits it. Only links and entries of unknown
 // type cost a look at the disk here.
-bool FindSearch::take(const std::string& name, unsigned char type) {
+bool FindSearch::take(std::string_view name, unsigned char type) {
     if (folder_.isRoot() && (name == "." || name == ".."))
         return false; // a drive root has neither
     if (!mask_.matches(name))
         return false;
     name_ = name;
-    hostEntry_ = (hostFolder_ == "/" ? "" : hostFolder_) + "/" + name;
+    hostEntryKnown_ = false;
     stat_.reset();
     birth_.reset();
     stored_.reset();
@@ -65,17 +107,18 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
         return true;
     }
     struct stat st;
-    if (lstat(hostEntry_.c_str(), &st) != 0)
+    if (lstat(hostEntry().c_str(), &st) != 0)
         return false; // gone since the listing was read
     isDirectory_ = S_ISDIR(st.st_mode);
     if (S_ISLNK(st.st_mode)) {
         isLink_ = true;
         WindowsPath entryPath = folder_;
-        entryPath.components.push_back(name);
+        entryPath.components.emplace_back(name);
         struct stat target;
         auto resolved = resolver_.resolve(entryPath, ResolveMode::Existing, FinalLink::Follow);
         if (resolved && stat(resolved->host.c_str(), &target) == 0) {
             hostEntry_ = resolved->host;
+            hostEntryKnown_ = true;
             isDirectory_ = S_ISDIR(target.st_mode);
             stat_ = target;
             return true;
@@ -84,6 +127,14 @@ bool FindSearch::take(const std::string& name, unsigned char type) {
     }
     stat_ = st;
     return true;
+}
+
+const std::string& FindSearch::hostEntry() {
+    if (!hostEntryKnown_) {
+        hostEntry_ = (hostFolder_ == "/" ? "" : hostFolder_) + "/" + name_;
+        hostEntryKnown_ = true;
+    }
+    return hostEntry_;
 }
 
 namespace {
@@ -110,11 +161,11 @@ struct stat StatOf(const struct statx& sx) {
 bool FindSearch::loadStat() {
     if (stat_)
         return true;
-    if (listing_ && !isLink_) {
+    if (listingFd_ >= 0 && !isLink_) {
         // A listed entry that is no link: its facts relative to the open folder, in one call.
         struct statx sx;
-        if (statx(dirfd(listing_), name_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                  kWantedFacts, &sx) != 0)
+        if (statx(listingFd_, name_.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWantedFacts,
+                  &sx) != 0)
             return false;
         stat_ = StatOf(sx);
         if (sx.stx_mask & STATX_BTIME)
@@ -122,7 +173,7 @@ bool FindSearch::loadStat() {
         return true;
     }
     struct stat st;
-    if (stat(hostEntry_.c_str(), &st) != 0)
+    if (stat(hostEntry().c_str(), &st) != 0)
         return false;
     stat_ = st;
     return true;
@@ -133,7 +184,7 @@ uint32_t FindSearch::attributes() {
         if (leadsOutside_)
             attributes_ = FILE_ATTRIBUTE_REPARSE_POINT;
         else if (loadStat())
-            attributes_ = isLink_ ? (AttributesOf(hostEntry_, *stat_) & ~FILE_ATTRIBUTE_NORMAL) |
+            attributes_ = isLink_ ? (AttributesOf(hostEntry(), *stat_) & ~FILE_ATTRIBUTE_NORMAL) |
                                         FILE_ATTRIBUTE_REPARSE_POINT
                                   : AttributesFromStored(*stat_, storedFacts().attributes);
         else
@@ -150,15 +201,16 @@ uint64_t FindSearch::size() {
 
 const StoredFileFacts& FindSearch::storedFacts() {
     if (!stored_)
-        stored_ = listing_ && !isLink_ ? ReadStoredFileFactsAt(dirfd(listing_), name_, hostEntry_)
-                                       : ReadStoredFileFacts(hostEntry_);
+        stored_ = listingFd_ >= 0 && !isLink_
+                      ? ReadStoredFileFactsAt(listingFd_, name_, hostEntry())
+                      : ReadStoredFileFacts(hostEntry());
     return *stored_;
 }
 
 FILETIME FindSearch::creationTime() {
     if (leadsOutside_)
         return lastWriteTime();
-    if (listing_ && !isLink_) {
+    if (listingFd_ >= 0 && !isLink_) {
         if (!loadStat())
             return 0;
         if (const std::optional<FILETIME>& set = storedFacts().creation)
@@ -166,7 +218,7 @@ FILETIME FindSearch::creationTime() {
         return birth_ ? *birth_ : lastWriteTime();
     }
     FileTimes times;
-    return ReadTimes(hostEntry_, times) ? times.creation : lastWriteTime();
+    return ReadTimes(hostEntry(), times) ? times.creation : lastWriteTime();
 }
 
 FILETIME FindSearch::lastAccessTime() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <dirent.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -43,12 +44,20 @@ public:
     FILETIME lastAccessTime();
     FILETIME lastWriteTime();
 
+    // A search over everything in the current entry, a folder this listing named that is no
+    // link, opened relative to the open listing so that no path is resolved again. Null when
+    // that is not possible (the entry is gone or was swapped for a link, or its name is one a
+    // path cannot hold as written); the caller then searches by path.
+    std::unique_ptr<FindSearch> searchCurrentFolder();
+
 private:
     friend class FileSystem;
     FindSearch(HostPathResolver& resolver, WindowsPath folder, std::string hostFolder,
                std::string mask);
     bool openListing();
-    bool take(const std::string& name, unsigned char type);
+    bool startListing(int fd);
+    bool take(std::string_view name, unsigned char type);
+    const std::string& hostEntry();
     bool loadStat();
     const StoredFileFacts& storedFacts();
 
@@ -56,13 +65,17 @@ private:
     WindowsPath folder_;
     std::string hostFolder_;
     WildcardMask mask_;
-    DIR* listing_ = nullptr;
-    bool singleEntryDone_ = false; // a search for one name has no listing
+    // The open folder and the part of its listing read but not yet taken (getdents64 records).
+    int listingFd_ = -1;
+    std::unique_ptr<char[]> records_;
+    std::size_t recordsPos_ = 0;
+    std::size_t recordsEnd_ = 0;
 
     std::string name_;
     bool isDirectory_ = false;
     bool isLink_ = false;
-    std::string hostEntry_;     // where the entry's details are read
+    std::string hostEntry_; // where the entry's details are read; built when first asked for
+    bool hostEntryKnown_ = false;
     bool leadsOutside_ = false; // a link out of the drives: its details are the link's own
     std::optional<struct stat> stat_;
     std::optional<FILETIME> birth_; // the birth time, when the statx of the entry gave one

@@ -56,8 +56,12 @@ void FileSystem::setToken(FileToken token) {
 }
 
 bool FileSystem::parse(std::string_view path, WindowsPath& out) const {
+    // A path with its drive and root ("C:\...") never reads the current folder: no copy of it.
+    const bool fullyQualified =
+        path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/') &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     WindowsPath current;
-    {
+    if (!fullyQualified) {
         std::lock_guard lock(stateMutex_);
         current = currentFolder_;
     }

@@ -108,6 +108,13 @@ TEST(Text, MatchesMask) {
         {"abcabcabd", "*abd", true},
         {"aaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
         {"report.tmp.bak", "*.tmp", false},
+        {"Readme.TXT", "rEADME.?xt", true},
+        {"abc", "a**c", true},
+        {"ab", "a**c", false},
+        {"a*b", "A?B", true},
+        {"Ärger.TMP", "*.tmp", true},
+        {"ärger.tmp", "ÄRGER.*", true},
+        {"a.tmp", "Ä*", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;

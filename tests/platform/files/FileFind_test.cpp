@@ -2,6 +2,7 @@
 #include "support/TempMachineFolder.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -115,4 +116,41 @@ TEST_F(FileFind, EntriesCarryTypeAttributesSizeAndTimes) {
         }
     } while (search->next());
     EXPECT_EQ(seen, 6);
+}
+
+// A walk descends into a listed folder through the open listing: the same entries as a search
+// by the folder's path, and nothing where the path would not lead to that folder as written.
+TEST_F(FileFind, SubfolderSearchFollowsTheOpenListing) {
+    writeHostFile(hostC("Data/Sub/inner.txt"), "1234567");
+    ASSERT_EQ(mkdir(hostC("Data/Trail.").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(hostC("Data/Swapped").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(hostC("Elsewhere").c_str(), 0755), 0);
+
+    auto search = fs_->findFirst("C:\\Data\\*");
+    ASSERT_NE(search, nullptr);
+    std::map<std::string, std::unique_ptr<FindSearch>> inner;
+    std::set<std::string> refused;
+    do {
+        if (search->name() == "Swapped") { // becomes a link between the listing and the descent
+            ASSERT_EQ(rename(hostC("Data/Swapped").c_str(), hostC("Data/Old").c_str()), 0);
+            ASSERT_EQ(symlink("../Elsewhere", hostC("Data/Swapped").c_str()), 0);
+        }
+        if (auto below = search->searchCurrentFolder())
+            inner[search->name()] = std::move(below);
+        else
+            refused.insert(search->name());
+    } while (search->next());
+
+    ASSERT_EQ(inner.size(), 1u);
+    FindSearch& sub = *inner.at("Sub");
+    std::set<std::string> found;
+    do {
+        found.insert(sub.name());
+        if (sub.name() == "inner.txt") {
+            EXPECT_EQ(sub.size(), 7u);
+        }
+    } while (sub.next());
+    EXPECT_EQ(found, names("C:\\Data\\Sub\\*"));
+    EXPECT_EQ(refused, (std::set<std::string>{".", "..", "Trail.", "Swapped", "a.txt", "B.TXT",
+                                              "readme", "notes.txt.bak", "x.log", "ä.doc"}));
 }
