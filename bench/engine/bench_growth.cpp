@@ -215,10 +215,11 @@ void TreeGrowth(const fs::path& scratch, int small, int runs) {
         MakeTree(machines[i] / "drive_c" / "Many", counts[i]);
     }
     // One untimed walk over each tree, so that every timed run finds the same warm caches and
-    // no run pays for the folders' first access-time updates.
+    // no run pays for the folders' first access-time updates; then those updates and the
+    // set-up's dirty pages go to disk, not on the runs' clock.
     for (const fs::path& machine : machines)
         RunFind(machine / "drive_c" / "Many");
-    sync(); // the set-up's dirty pages must not be flushed on the runs' clock
+    sync();
 
     const std::string action = "file|delete|C:\\Many\\*.*|++";
     RunFigures simulated[2], collected[2], found[2];
@@ -277,7 +278,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data()))
         return 1;
     const fs::path scratch = pattern;
-    TreeGrowth(scratch, full ? 100000 : 10000, full ? 2 : 3);
+    // Best of several runs: a run that a busy moment of the machine slows counts for nothing.
+    TreeGrowth(scratch, full ? 100000 : 10000, full ? 3 : 7);
     PluginFileGrowth(scratch, 5);
     if (!full)
         std::printf("(the 1,000,000-file figures: ./scripts/bench-growth, several minutes)\n");
