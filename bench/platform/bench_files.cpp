@@ -4,7 +4,8 @@
 //   `find DIR -type f -printf '%s %A@ %T@ %C@ %m\n'`, which reads the status of every file too;
 // - resolving 100,000 existing paths written in the wrong letter case vs in their exact case;
 // - resolving in exact case vs a plain lstat of the host path.
-// Usage: bench_files [files]   (default 100000). Each figure is the best of five runs.
+// Usage: bench_files [files]   (default 100000). Each figure is the best of five runs, ours and
+// the reference tool's taken in turn.
 #include "bench/support/RatioReport.h"
 #include "platform/files/FileSystem.h"
 
@@ -106,23 +107,25 @@ int main(int argc, char** argv) {
     std::printf("tree: %d files in %s\n", fileCount, drive.c_str());
 
     long walked = 0;
-    const double ours = BestSeconds(Runs, [&] { walked = WalkFolder(fs, "C:", false); });
     const std::string command = "find '" + drive + "' -type f > /dev/null";
-    const double find = BestSeconds(Runs, [&] {
-        if (std::system(command.c_str()) != 0)
-            std::perror("find");
-    });
+    const auto [ours, find] = bench_support::BestSecondsInTurn(
+        Runs, [&] { walked = WalkFolder(fs, "C:", false); },
+        [&] {
+            if (std::system(command.c_str()) != 0)
+                std::perror("find");
+        });
     if (walked != fileCount)
         std::printf("walk found %ld files, expected %d\n", walked, fileCount);
     ReportRatio("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
     long detailed = 0;
-    const double withDetails = BestSeconds(Runs, [&] { detailed = WalkFolder(fs, "C:", true); });
     const std::string printf =
         "find '" + drive + "' -type f -printf '%s %A@ %T@ %C@ %m\\n' > /dev/null";
-    const double findPrintf = BestSeconds(Runs, [&] {
-        if (std::system(printf.c_str()) != 0)
-            std::perror("find");
-    });
+    const auto [withDetails, findPrintf] = bench_support::BestSecondsInTurn(
+        Runs, [&] { detailed = WalkFolder(fs, "C:", true); },
+        [&] {
+            if (std::system(printf.c_str()) != 0)
+                std::perror("find");
+        });
     if (detailed != fileCount)
         std::printf("detailed walk found %ld files, expected %d\n", detailed, fileCount);
     ReportRatio("the walk reading size, times, attributes", withDetails, "find -printf (stat)",

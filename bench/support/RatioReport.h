@@ -20,6 +20,22 @@ inline double BestSeconds(int runs, const std::function<void()>& work) {
     return best;
 }
 
+// The best of `runs` runs of each of two pieces of work, taken in turn (ours, theirs, ours, ...)
+// so that a slower spell of the shared machine weighs on both alike.
+struct BestPair {
+    double first = 1e30;
+    double second = 1e30;
+};
+inline BestPair BestSecondsInTurn(int runs, const std::function<void()>& first,
+                                  const std::function<void()>& second) {
+    BestPair best;
+    for (int run = 0; run < runs; ++run) {
+        best.first = std::min(best.first, BestSeconds(1, first));
+        best.second = std::min(best.second, BestSeconds(1, second));
+    }
+    return best;
+}
+
 // A goal of 0 prints the figure for information only.
 inline void ReportRatio(const char* what, double ours, const char* reference, double theirs,
                         double goal) {

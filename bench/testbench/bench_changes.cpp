@@ -2,7 +2,8 @@
 // - a snapshot and its difference from the one before vs GNU `find -printf` over the drive plus
 //   `sqlite3 .dump` of the registry (goal: at most 1.5x);
 // - an exact preview of a small plug-in (copy, real run, report) beside a simulated run.
-// Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each.
+// Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each, ours
+// and the reference's taken in turn.
 #include "bench/support/RatioReport.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
@@ -68,19 +69,21 @@ int main(int argc, char** argv) {
     std::printf("machine with %d files and %d registry values\n", files, values);
 
     const platform::MachineSnapshot earlier = platform::TakeSnapshot(machine);
+    // The new files and the folders' access times go to disk now, not on a timed run's clock.
+    sync();
     size_t changes = 0;
-    const double ours = BestSeconds(kRuns, [&] {
-        changes += platform::Difference(earlier, platform::TakeSnapshot(machine)).size();
-    });
     const std::string drive = *machine.hostPath("C:\\");
     const std::string command = "find '" + drive +
                                 "' -printf '%p %s %T@ %C@ %m\\n' >/dev/null && "
                                 "sqlite3 '" +
                                 (folder / "registry.db").string() + "' .dump >/dev/null";
-    const double theirs = BestSeconds(kRuns, [&] {
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "reference command failed\n");
-    });
+    const auto [ours, theirs] = bench_support::BestSecondsInTurn(
+        kRuns,
+        [&] { changes += platform::Difference(earlier, platform::TakeSnapshot(machine)).size(); },
+        [&] {
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "reference command failed\n");
+        });
     ReportRatio("snapshot and difference", ours, "find -printf + .dump", theirs, 1.5);
 
     // A small plug-in: one delete of one folder's files.

@@ -1,19 +1,18 @@
 #include "platform/registry/RegistryDump.h"
 
+#include <cstdint>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
 
-// Keys with their full paths (parents before children, as the recursion yields them), then each
-// key's values in creation order; a key without values gives one row with a NULL name.
-constexpr const char* kDumpSql =
-    "WITH RECURSIVE tree(id, path) AS ("
-    " SELECT id, name FROM keys WHERE parent=0"
-    " UNION ALL SELECT k.id, t.path || '\\' || k.name FROM keys k JOIN tree t ON k.parent=t.id)"
-    " SELECT t.path, v.name, v.type, v.data FROM tree t"
-    " LEFT JOIN key_values v ON v.key=t.id ORDER BY t.id, v.rowid";
+// Both tables in their stored order, without a join or a sort: the key paths are put together in
+// memory. Both reads run in one read transaction.
+constexpr const char* kKeysSql = "SELECT id, parent, name FROM keys";
+constexpr const char* kValuesSql = "SELECT key, name, type, data FROM key_values";
 
 struct Database {
     sqlite3* db = nullptr;
@@ -29,6 +28,41 @@ std::string_view Column(sqlite3_stmt* statement, int column) {
     return {bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+struct Statement {
+    sqlite3_stmt* statement = nullptr;
+    ~Statement() { sqlite3_finalize(statement); }
+};
+
+struct KeyRow {
+    int64_t parent = 0;
+    std::string name;
+    std::string path; // once known
+    int state = 0;    // 0 not visited, 1 being visited, 2 done (path empty: not under a root)
+};
+
+// The full path of key `id`, its parents' first; empty for a key no root leads to (its parent
+// is missing, or the parents form a loop).
+const std::string& KeyPath(std::unordered_map<int64_t, KeyRow>& keys, int64_t id,
+                           const RegistryDumpVisitor& visitor) {
+    static const std::string kNone;
+    const auto found = keys.find(id);
+    if (found == keys.end())
+        return kNone;
+    KeyRow& row = found->second;
+    if (row.state != 0)
+        return row.path; // done, or a loop (still empty)
+    row.state = 1;
+    if (row.parent == 0) {
+        row.path = row.name;
+    } else if (const std::string& parent = KeyPath(keys, row.parent, visitor); !parent.empty()) {
+        row.path = parent + '\\' + row.name;
+    }
+    row.state = 2;
+    if (!row.path.empty() && visitor.key)
+        visitor.key(row.path);
+    return row.path;
+}
+
 } // namespace
 
 void DumpRegistry(const std::string& databasePath, const RegistryDumpVisitor& visitor) {
@@ -37,28 +71,54 @@ void DumpRegistry(const std::string& databasePath, const RegistryDumpVisitor& vi
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         Fail(database.db, "cannot open " + databasePath);
     sqlite3_busy_timeout(database.db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database.db, kDumpSql, -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(database.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(database.db, "cannot read " + databasePath);
-    std::string lastKey;
-    bool first = true;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const std::string_view path = Column(statement, 0);
-        if (first || path != lastKey) {
-            lastKey.assign(path);
-            first = false;
-            if (visitor.key)
-                visitor.key(lastKey);
+
+    std::unordered_map<int64_t, KeyRow> keys;
+    std::vector<int64_t> order;
+    {
+        Statement keyRows;
+        if (sqlite3_prepare_v2(database.db, kKeysSql, -1, &keyRows.statement, nullptr) != SQLITE_OK)
+            Fail(database.db, "cannot read " + databasePath);
+        int rc;
+        while ((rc = sqlite3_step(keyRows.statement)) == SQLITE_ROW) {
+            const int64_t id = sqlite3_column_int64(keyRows.statement, 0);
+            keys[id] = KeyRow{sqlite3_column_int64(keyRows.statement, 1),
+                              std::string(Column(keyRows.statement, 2)),
+                              {},
+                              0};
+            order.push_back(id);
         }
-        if (sqlite3_column_type(statement, 1) != SQLITE_NULL && visitor.value)
-            visitor.value(lastKey, Column(statement, 1),
-                          static_cast<uint32_t>(sqlite3_column_int64(statement, 2)),
-                          Column(statement, 3));
+        if (rc != SQLITE_DONE)
+            Fail(database.db, "cannot read " + databasePath);
     }
-    sqlite3_finalize(statement);
+    for (const int64_t id : order)
+        KeyPath(keys, id, visitor);
+
+    Statement valueRows;
+    if (sqlite3_prepare_v2(database.db, kValuesSql, -1, &valueRows.statement, nullptr) != SQLITE_OK)
+        Fail(database.db, "cannot read " + databasePath);
+    int rc;
+    int64_t lastKey = 0;
+    const std::string* lastPath = nullptr;
+    while ((rc = sqlite3_step(valueRows.statement)) == SQLITE_ROW) {
+        const int64_t key = sqlite3_column_int64(valueRows.statement, 0);
+        if (!lastPath || key != lastKey) {
+            const auto found = keys.find(key);
+            lastPath = found == keys.end() ? nullptr : &found->second.path;
+            lastKey = key;
+            if (!lastPath)
+                continue;
+        }
+        if (lastPath->empty() || !visitor.value)
+            continue; // a value of a key that no root leads to
+        visitor.value(*lastPath, Column(valueRows.statement, 1),
+                      static_cast<uint32_t>(sqlite3_column_int64(valueRows.statement, 2)),
+                      Column(valueRows.statement, 3));
+    }
     if (rc != SQLITE_DONE)
         Fail(database.db, "cannot read " + databasePath);
+    sqlite3_exec(database.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/snapshot/MachineSnapshot.h"
 
 #include "common/FileDescriptor.h"
-#include "platform/files/FileTimesFromStatx.h"
+#include "platform/files/StoredFileFacts.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/processes/MachineProcesses.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
@@ -24,29 +25,39 @@ namespace {
 constexpr unsigned kStatxFacts =
     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
+FILETIME FileTimeOf(const statx_timestamp& t) {
+    return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), t.tv_nsec});
+}
+
 FileEntry EntryOf(int parentFd, const char* name, const std::string& hostPath,
                   const struct statx& sx) {
     FileEntry entry;
     entry.hostPath = hostPath;
     entry.hostChangeNs =
         static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1'000'000'000 + sx.stx_ctime.tv_nsec;
-    struct stat st {};
-    st.st_mode = sx.stx_mode;
-    entry.attributes = AttributesOf(hostPath, st);
     if (S_ISLNK(sx.stx_mode)) {
         entry.kind = FileEntryKind::Link;
+        entry.attributes = FILE_ATTRIBUTE_REPARSE_POINT;
         char target[4096];
         const ssize_t length = readlinkat(parentFd, name, target, sizeof target);
         if (length > 0)
             entry.linkTarget.assign(target, static_cast<size_t>(length));
         return entry;
     }
+    // Attribute bits and a set creation time in one listing relative to the open folder.
+    const StoredFileFacts stored = ReadStoredFileFactsAt(parentFd, name, hostPath);
+    struct stat st {};
+    st.st_mode = sx.stx_mode;
+    entry.attributes = AttributesFromStored(st, stored.attributes);
     entry.kind = S_ISDIR(sx.stx_mode) ? FileEntryKind::Folder : FileEntryKind::File;
     if (entry.kind == FileEntryKind::File)
         entry.size = sx.stx_size;
-    const FileTimes times = TimesFromStatx(hostPath, sx);
-    entry.creation = times.creation;
-    entry.lastWrite = entry.kind == FileEntryKind::File ? times.lastWrite : 0;
+    // A set creation time wins over the birth time, as ReadTimes answers.
+    const FILETIME lastWrite = FileTimeOf(sx.stx_mtime);
+    entry.creation = stored.creation               ? *stored.creation
+                     : (sx.stx_mask & STATX_BTIME) ? FileTimeOf(sx.stx_btime)
+                                                   : lastWrite;
+    entry.lastWrite = entry.kind == FileEntryKind::File ? lastWrite : 0;
     return entry;
 }
 
@@ -172,8 +183,12 @@ void ReadServiceStates(Machine& machine, MachineSnapshot& snapshot) {
 
 MachineSnapshot TakeSnapshot(Machine& machine) {
     MachineSnapshot snapshot;
+    // The registry is read on a connection of its own into members of its own: beside the walk
+    // over the drives, on a second thread.
+    std::future<void> registry =
+        std::async(std::launch::async, [&] { ReadRegistry(machine, snapshot); });
     ReadDrives(machine, snapshot);
-    ReadRegistry(machine, snapshot);
+    registry.get();
     ReadServices(snapshot);
     ReadServiceStates(machine, snapshot);
     ReadProcesses(machine, snapshot);

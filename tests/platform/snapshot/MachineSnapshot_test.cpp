@@ -29,6 +29,7 @@ protected:
         base.writeFile("C:\\Data\\gone.txt", "twelve bytes");
         base.writeFile("C:\\Data\\grow.txt", "short");
         base.writeFile("C:\\Data\\hide.txt", "x");
+        base.writeFile("C:\\Data\\born.txt", "x");
         base.writeFile("C:\\Data\\Old\\inner.txt", "inner");
         base.setString(HKEY_CURRENT_USER, kRun, "Keep", "same");
         base.setString(HKEY_CURRENT_USER, kRun, "Change", "before");
@@ -87,6 +88,8 @@ TEST_F(MachineSnapshotTest, EveryKindOfChangeWithItsBeforeAndAfter) {
     fs::remove(host("C:\\Data\\gone.txt"));
     std::ofstream(host("C:\\Data\\grow.txt"), std::ios::app) << " and longer";
     ASSERT_TRUE(WriteAttributes(host("C:\\Data\\hide.txt"), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(base.machine().files().setFileTimes("C:\\Data\\born.txt", 120000000000000000ULL,
+                                                    std::nullopt, std::nullopt));
     fs::remove_all(host("C:\\Data\\Old"));
     base.writeFile("C:\\Data\\New\\made.txt", "0123456789");
     fs::create_symlink("../grow.txt", host("C:\\Data\\New") + "/link");
@@ -153,6 +156,11 @@ TEST_F(MachineSnapshotTest, EveryKindOfChangeWithItsBeforeAndAfter) {
         }
     }
     EXPECT_EQ(find(changes, "C:\\Data\\grow.txt")->bytesAfter, 16u);
+    // A creation time set for Windows wins over the file's birth time.
+    const MachineChange* born = find(changes, "C:\\Data\\born.txt");
+    ASSERT_NE(born, nullptr);
+    EXPECT_EQ(fact(born->after, "created"), "1981-04-07 21:20:00");
+    EXPECT_NE(fact(born->before, "created"), fact(born->after, "created"));
     EXPECT_EQ(find(changes,
                    "HKEY_USERS\\" + base.machine().config().userSid + "\\Software\\Snap\\[Keep]"),
               nullptr);
