@@ -21,24 +21,32 @@ bool ExportsAsText(std::string_view data, std::string& text) {
     return MakeSzData(text) == data;
 }
 
-void AppendBytes(std::string& out, std::string line, std::string_view data) {
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+}
+
+// The bytes after the line's head, which began at `lineStart` in `out`.
+void AppendBytes(std::string& out, std::size_t lineStart, std::string_view data) {
     static constexpr char kDigits[] = "0123456789abcdef";
     for (std::size_t i = 0; i < data.size(); ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
         const bool last = i + 1 == data.size();
-        line += kDigits[byte >> 4];
-        line += kDigits[byte & 0xF];
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
         if (!last)
-            line += ',';
+            out += ',';
         // The piece that brings the line to the limit still goes on it, then the line is
         // folded; the last piece never folds, so no line is left without a piece.
-        if (!last && line.size() >= kFoldLength) {
-            line += "\\\r\n";
-            out += line;
-            line.assign("  ");
+        if (!last && out.size() - lineStart >= kFoldLength) {
+            out += "\\\r\n";
+            lineStart = out.size();
+            out += "  ";
         }
     }
-    out += line;
     out += "\r\n";
 }
 
@@ -47,28 +55,43 @@ void AppendBytes(std::string& out, std::string line, std::string_view data) {
 std::string RegFileEscape(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            escaped += '\\';
-        escaped += c;
-    }
+    AppendEscaped(escaped, text);
     return escaped;
 }
 
+// Each line goes straight onto `out`: an export of many values builds no line of its own.
 void AppendRegValueLines(std::string& out, std::string_view name, uint32_t type,
                          std::string_view data) {
-    std::string line = name.empty() ? std::string("@=") : "\"" + RegFileEscape(name) + "\"=";
+    const std::size_t lineStart = out.size();
+    if (name.empty()) {
+        out += "@=";
+    } else {
+        out += '"';
+        AppendEscaped(out, name);
+        out += "\"=";
+    }
     std::string text;
     if (type == REG_SZ && ExportsAsText(data, text)) {
-        out += line + "\"" + RegFileEscape(text) + "\"\r\n";
+        out += '"';
+        AppendEscaped(out, text);
+        out += "\"\r\n";
         return;
     }
     if (type == REG_DWORD && data.size() == 4) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%8.8x", *ReadDwordData(data));
-        out += line + "dword:" + digits + "\r\n";
+        static constexpr char kDigits[] = "0123456789abcdef";
+        const uint32_t value = *ReadDwordData(data);
+        out += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out += kDigits[(value >> shift) & 0xF];
+        out += "\r\n";
         return;
     }
-    line += type == REG_BINARY ? std::string("hex:") : "hex(" + std::to_string(type) + "):";
-    AppendBytes(out, std::move(line), data);
+    if (type == REG_BINARY) {
+        out += "hex:";
+    } else {
+        out += "hex(";
+        out += std::to_string(type);
+        out += "):";
+    }
+    AppendBytes(out, lineStart, data);
 }
