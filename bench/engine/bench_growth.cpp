@@ -225,6 +225,9 @@ void TreeGrowth(const fs::path& scratch, int small, int runs) {
     RunFigures simulated[2], collected[2], found[2];
     for (int run = 0; run < runs; ++run) {
         for (int i = 0; i < 2; ++i) {
+            // Untimed: whatever the kernel let go of this tree since its last turn (the machine
+            // reclaims memory left idle for a while) is back before each timed run.
+            RunFind(machines[i] / "drive_c" / "Many");
             simulated[i].keepBest(
                 RunInChild([&] { return RunAction(machines[i], action, false); }));
             collected[i].keepBest(RunInChild([&] { return RunAction(machines[i], action, true); }));
