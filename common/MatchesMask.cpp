@@ -91,19 +91,20 @@ char FoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-// The same matching on bytes, for a name and a mask of ASCII only without sets: a walk over
-// many files compares this way without building anything.
-bool MatchesAsciiMask(std::string_view text, std::string_view pattern) {
+// Greedy matching with one backtrack point at the last "*": linear in practice and never
+// exponential. `isRun(p)`: pattern element p is a "*"; `takes(p, t)`: element p matches text
+// character t.
+template <class IsRun, class Takes>
+bool MatchGreedily(std::size_t textSize, std::size_t patternSize, IsRun isRun, Takes takes) {
     std::size_t t = 0;
     std::size_t p = 0;
     std::size_t starP = std::string_view::npos;
     std::size_t starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
+    while (t < textSize) {
+        if (p < patternSize && isRun(p)) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(text[t]))) {
+        } else if (p < patternSize && takes(p, t)) {
             ++p;
             ++t;
         } else if (starP != std::string_view::npos) {
@@ -113,9 +114,9 @@ bool MatchesAsciiMask(std::string_view text, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < patternSize && isRun(p))
         ++p;
-    return p == pattern.size();
+    return p == patternSize;
 }
 
 bool IsPlainAscii(std::string_view s) {
@@ -128,31 +129,18 @@ bool IsPlainAscii(std::string_view s) {
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
+    // A name and a mask of ASCII only without sets, as a walk over many files compares them,
+    // are matched on their bytes without building anything.
     if (IsPlainAscii(name) && IsPlainAscii(mask) && mask.find('[') == std::string_view::npos)
-        return MatchesAsciiMask(name, mask);
+        return MatchGreedily(
+            name.size(), mask.size(), [&](std::size_t p) { return mask[p] == '*'; },
+            [&](std::size_t p, std::size_t t) {
+                return mask[p] == '?' || FoldAscii(mask[p]) == FoldAscii(name[t]);
+            });
     const std::vector<char32_t> text = foldedChars(name);
     const std::vector<MaskElement> pattern = compile(foldedChars(mask));
-    // Greedy matching with one backtrack point at the last "*": linear in practice and never
-    // exponential.
-    std::size_t t = 0;
-    std::size_t p = 0;
-    std::size_t starP = std::string_view::npos;
-    std::size_t starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p].kind == MaskElement::AnyRun) {
-            starP = p++;
-            starT = t;
-        } else if (p < pattern.size() && pattern[p].matches(text[t])) {
-            ++p;
-            ++t;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p].kind == MaskElement::AnyRun)
-        ++p;
-    return p == pattern.size();
+    return MatchGreedily(
+        text.size(), pattern.size(),
+        [&](std::size_t p) { return pattern[p].kind == MaskElement::AnyRun; },
+        [&](std::size_t p, std::size_t t) { return pattern[p].matches(text[t]); });
 }
