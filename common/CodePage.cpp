@@ -4,6 +4,7 @@
 #include "common/CodePage.h"
 
 #include "common/Text.h"
+#include "common/TextFileEncoding.h"
 
 #include <array>
 #include <atomic>
@@ -162,13 +163,6 @@ const CodePageTable& tableFor(int codePage) {
     return *table;
 }
 
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // UTF-8 with every invalid byte replaced by U+FFFD.
 std::string sanitizedUtf8(std::string_view s) {
     if (IsValidUtf8(s))
@@ -258,7 +252,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::string CodePageToUtf8(int codePage, std::string_view bytes) {
-    if (isAscii(bytes))
+    if (IsAsciiText(bytes))
         return std::string(bytes);
     const CodePageTable& table = tableFor(codePage);
     if (table.utf8)
@@ -278,7 +272,7 @@ std::string CodePageToUtf8(int codePage, std::string_view bytes) {
 }
 
 std::string Utf8ToCodePage(int codePage, std::string_view utf8) {
-    if (isAscii(utf8))
+    if (IsAsciiText(utf8))
         return std::string(utf8);
     const CodePageTable& table = tableFor(codePage);
     if (table.utf8)

@@ -309,19 +309,24 @@ std::string TStringList::Text() const {
     return out;
 }
 
+bool TextLineReader::Next(std::string_view& line) {
+    if (pos_ >= text_.size())
+        return false;
+    const std::size_t end = std::min(text_.find_first_of("\r\n", pos_), text_.size());
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    if (pos_ < text_.size())
+        pos_ += (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ? 2 : 1;
+    return true;
+}
+
 void TStringList::SetText(std::string_view text) {
     BeginUpdate();
     Clear();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        Add(std::string(text.substr(pos, end - pos)));
-        pos = end;
-        if (pos < text.size())
-            pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-    }
+    TextLineReader lines(text);
+    std::string_view line;
+    while (lines.Next(line))
+        Add(std::string(line));
     EndUpdate();
 }
 

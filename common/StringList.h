@@ -10,6 +10,18 @@
 #include <string_view>
 #include <vector>
 
+// The lines of a text one by one, as views into it: LF, CR LF or lone CR end a line; a last
+// line without line end counts; no empty line after a final line end.
+class TextLineReader {
+public:
+    explicit TextLineReader(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
 class TStringList {
 public:
     // An attached object. The list owns it only when created with ownsObjects = true.
@@ -68,8 +80,7 @@ public:
 
     // Every entry followed by CR LF.
     std::string Text() const;
-    // Replaces the content by the lines of `text` (LF, CR LF or lone CR end a line; a last line
-    // without line end counts; no empty entry after a final line end).
+    // Replaces the content by the lines of `text`, as TextLineReader reads them.
     void SetText(std::string_view text);
     std::string CommaText() const;
 

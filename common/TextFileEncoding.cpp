@@ -8,11 +8,6 @@
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
@@ -25,6 +20,23 @@ std::string SwapByteOrder(std::string_view bytes) {
 }
 
 } // namespace
+
+bool IsAsciiText(std::string_view text) {
+    // Blocks of 64 bytes are or-ed together without a branch each, so that the compiler
+    // can vectorise them; megabytes of exported text go through here.
+    std::size_t i = 0;
+    for (; i + 64 <= text.size(); i += 64) {
+        unsigned char bits = 0;
+        for (std::size_t j = 0; j < 64; ++j)
+            bits |= static_cast<unsigned char>(text[i + j]);
+        if (bits & 0x80)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) & 0x80)
+            return false;
+    return true;
+}
 
 std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* encoding) {
     TextFileEncoding found = TextFileEncoding::Ansi;
@@ -58,11 +70,11 @@ std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
         break;
     }
     // ASCII is the same in every ANSI code page; large exports are mostly ASCII.
-    return IsAscii(utf8) ? std::string(utf8) : Utf8ToAnsi(utf8);
+    return IsAsciiText(utf8) ? std::string(utf8) : Utf8ToAnsi(utf8);
 }
 
 bool FitsAnsiCodePage(std::string_view utf8) {
-    return IsAscii(utf8) || AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
+    return IsAsciiText(utf8) || AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8;
 }
 
 std::size_t FindC1Control(std::string_view utf8) {

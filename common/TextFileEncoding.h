@@ -7,6 +7,10 @@
 
 enum class TextFileEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
 
+// Every byte below 0x80: the same text in UTF-8 and in every ANSI code page, without a
+// byte-order mark.
+bool IsAsciiText(std::string_view text);
+
 // The text of a file's bytes as UTF-8. A byte-order mark selects its encoding and is dropped;
 // without one the bytes are in the ANSI code page. `encoding` receives what was found.
 std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* encoding = nullptr);

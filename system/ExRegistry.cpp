@@ -7,17 +7,6 @@
 
 using namespace platform;
 
-namespace {
-
-// The walk's data buffer grows in steps of this size.
-constexpr std::size_t kBufferStep = 64 * 1024;
-
-std::size_t RoundUpToStep(std::size_t size) {
-    return (size / kBufferStep + 1) * kBufferStep;
-}
-
-} // namespace
-
 TExRegistry::TExRegistry(Registry& registry, FileSystem* files, uint32_t access)
     : RegistryWrapper(registry, access), fFiles(files) {}
 
@@ -46,8 +35,6 @@ void TExRegistry::WriteTypedBinaryData(const std::string& valueName, uint32_t ty
 
 void TExRegistry::Walk(const TWalkProc& walkProc, bool valuesRequired, bool b64BITAccess) {
     fCancelSearch = false;
-    if (fWalkBuffer.size() < kBufferStep)
-        fWalkBuffer.resize(kBufferStep);
     if (!walkProc)
         return;
     walkKey(CurrentPath(), walkProc, valuesRequired, b64BITAccess);
@@ -68,30 +55,18 @@ void TExRegistry::walkKey(const std::string& path, const TWalkProc& walkProc, bo
         throw EExRegistryException(rc, "Unable to query key info");
     }
 
-    if (info.values > 0) {
-        if (fWalkBuffer.size() < 2 * std::size_t{info.maxValueLen})
-            fWalkBuffer.resize(RoundUpToStep(2 * std::size_t{info.maxValueLen} - 1));
-        std::string name;
-        for (uint32_t index = 0; index < info.values && !fCancelSearch; ++index) {
-            uint32_t type = 0;
-            auto size = static_cast<uint32_t>(fWalkBuffer.size());
-            uint32_t rc = key.enumValue(index, name, &type,
-                                        valuesRequired ? fWalkBuffer.data() : nullptr, &size);
-            if (rc == ERROR_MORE_DATA) {
-                fWalkBuffer.resize(RoundUpToStep(size));
-                size = static_cast<uint32_t>(fWalkBuffer.size());
-                rc = key.enumValue(index, name, &type, fWalkBuffer.data(), &size);
-            }
-            if (rc == ERROR_NO_MORE_ITEMS)
-                break; // removed since the count was taken
-            if (rc != ERROR_SUCCESS)
-                throw EExRegistryException(rc, "Unable to get value info");
-            walkProc(path, name, type, valuesRequired ? fWalkBuffer.data() : nullptr,
-                     static_cast<int32_t>(size), b64BITAccess, fCancelSearch);
-        }
-    } else {
-        walkProc(path, "", 0, nullptr, 0, b64BITAccess, fCancelSearch);
+    // The key's values are read in one pass before any is handed on, so that a walkProc may
+    // change the registry.
+    std::size_t count = 0;
+    if (const uint32_t rc = key.readValues(fWalkValues, count))
+        throw EExRegistryException(rc, "Unable to get value info");
+    for (std::size_t index = 0; index < count && !fCancelSearch; ++index) {
+        const RegValue& value = fWalkValues[index];
+        walkProc(path, value.name, value.type, valuesRequired ? value.data.data() : nullptr,
+                 static_cast<int32_t>(value.data.size()), b64BITAccess, fCancelSearch);
     }
+    if (count == 0)
+        walkProc(path, "", 0, nullptr, 0, b64BITAccess, fCancelSearch);
 
     std::string subKey;
     for (uint32_t index = 0; index < info.subKeys && !fCancelSearch; ++index) {

@@ -148,7 +148,9 @@ public:
 private:
     void walkKey(const std::string& path, const TWalkProc& walkProc, bool valuesRequired,
                  bool b64BITAccess);
-    void importLines(TStringList& strings, int removedLeadingLines);
+    // The header line, then the lines to import, from `nextLine` until it answers false.
+    void importLines(const std::function<bool(std::string_view&)>& nextLine,
+                     int removedLeadingLines);
     void clearSearchStack();
     bool matchesSearch(const std::string& upperName) const;
 
@@ -162,5 +164,5 @@ private:
     bool fCancelSearch = false;
     uint32_t fLocalRoot = 0;
     int32_t fValuesSize = 0;
-    std::vector<unsigned char> fWalkBuffer; // grows in steps of 64 KiB, never shrinks
+    std::vector<platform::RegValue> fWalkValues; // one key's values at a time, storage kept
 };

@@ -57,8 +57,12 @@ void TExRegistry::ExportKey(const std::string& fileName, bool Remove, bool Appen
     const bool appendMode = Append && WholeFileExists(fFiles, fileName);
     std::string text = ExportKeyText(Remove);
     if (!appendMode) {
-        WriteWholeFile(fFiles, fileName,
-                       EncodeTextFile(text, EncodingFor(text, TextFileEncoding::Ansi)));
+        // ASCII is its own ANSI form: the text is written as it stands, without a copy.
+        if (IsAsciiText(text))
+            WriteWholeFile(fFiles, fileName, text);
+        else
+            WriteWholeFile(fFiles, fileName,
+                           EncodeTextFile(text, EncodingFor(text, TextFileEncoding::Ansi)));
         return;
     }
     TextFileEncoding encoding = TextFileEncoding::Ansi;

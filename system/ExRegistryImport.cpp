@@ -1,4 +1,6 @@
 // TExRegistry: import of a .reg file, in one registry transaction.
+#include "common/Exceptions.h"
+#include "common/StringList.h"
 #include "common/Text.h"
 #include "common/TextFileEncoding.h"
 #include "system/ExRegistry.h"
@@ -88,39 +90,81 @@ std::string Unescape(std::string_view text) {
     return plain;
 }
 
+// Empty and comment lines before the header, which the import passes over.
+bool IsLeadingLine(std::string_view line) {
+    return TrimView(line).empty() || line.starts_with(';');
+}
+
 } // namespace
 
 void TExRegistry::ImportRegFile(const std::string& fileName) {
-    TStringList strings;
-    strings.SetText(DecodeTextFile(ReadWholeFile(fFiles, fileName)));
-    RegistryImportFromStringlist(strings);
+    const std::string bytes = ReadWholeFile(fFiles, fileName);
+    // ASCII bytes are their own UTF-8 text (no byte-order mark is ASCII): the lines are read
+    // straight from them.
+    std::string decoded;
+    const std::string_view text =
+        IsAsciiText(bytes) ? std::string_view(bytes) : (decoded = DecodeTextFile(bytes));
+    TextLineReader reader(text);
+    std::string_view header;
+    bool haveHeader = reader.Next(header);
+    int leading = 0;
+    while (haveHeader && IsLeadingLine(header)) {
+        ++leading;
+        haveHeader = reader.Next(header);
+    }
+    importLines(
+        [&](std::string_view& line) {
+            if (!haveHeader)
+                return reader.Next(line);
+            line = header;
+            haveHeader = false;
+            return true;
+        },
+        leading);
 }
 
 void TExRegistry::RegistryImportFromStringlist(TStringList& strings) {
     int leading = 0;
-    while (leading < strings.Count() &&
-           (Trim(strings[leading]).empty() || strings[leading].starts_with(';')))
+    while (leading < strings.Count() && IsLeadingLine(strings[leading]))
         ++leading;
     strings.DeleteWhere([leading](int index) { return index < leading; });
-    const std::string& first = strings[0]; // raises the list's index error when none is left
+    int index = 0;
+    importLines(
+        [&](std::string_view& line) {
+            if (index >= strings.Count())
+                return false;
+            line = strings[index++];
+            return true;
+        },
+        leading);
+}
+
+void TExRegistry::importLines(const std::function<bool(std::string_view&)>& nextLine,
+                              int removedLeadingLines) {
+    std::string_view first;
+    if (!nextLine(first)) // as the list's index error when no line is left
+        throw EListError("List index out of bounds (0)");
     if (first != kHeader && first != kShortHeader)
         throw ERegFileError(
             "Bad file format.  Missing Windows Registry Editor Version 5.00 in first line.", 0,
-            leading + 1);
-    importLines(strings, leading);
-}
-
-void TExRegistry::importLines(TStringList& strings, int removedLeadingLines) {
+            removedLeadingLines + 1);
     Registry::Batch batch(registry());
-    for (int i = 1; i < strings.Count(); ++i) {
-        std::string line = Trim(strings[i]);
-        while (!line.empty() && line.back() == '\\') {
-            line.pop_back();
-            if (i + 1 >= strings.Count())
-                break;
-            line += strings[++i];
+    std::string joined; // a line continued by "\\" with its continuation lines
+    std::string_view raw;
+    for (int i = 1; nextLine(raw); ++i) {
+        std::string_view line = TrimView(raw);
+        if (!line.empty() && line.back() == '\\') {
+            joined.assign(line);
+            while (!joined.empty() && joined.back() == '\\') {
+                joined.pop_back();
+                std::string_view more;
+                if (!nextLine(more))
+                    break;
+                ++i;
+                joined += more;
+            }
+            line = TrimView(joined);
         }
-        line = Trim(line);
         if (line.empty() || line.front() == ';')
             continue;
         const auto syntaxError = [&]() {

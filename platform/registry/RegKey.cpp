@@ -406,6 +406,28 @@ uint32_t RegKey::enumValue(uint32_t index, std::string& name, uint32_t* type, vo
     return CopyToBuffer(value.data, data, size);
 }
 
+uint32_t RegKey::readValues(std::vector<RegValue>& values, std::size_t& count) const {
+    if (uint32_t rc = checkHandle(KEY_QUERY_VALUE))
+        return rc;
+    return Guarded([&]() -> uint32_t {
+        RegistryStore& store = *registry_->store_;
+        if (!KeyExists(store, id_))
+            return ERROR_KEY_DELETED;
+        StatementUse list(store.valuesInOrder);
+        list->bind(1, id_);
+        count = 0;
+        for (; list->step(); ++count) {
+            if (count == values.size())
+                values.emplace_back();
+            RegValue& value = values[count];
+            value.name.assign(list->columnText(0));
+            value.type = static_cast<uint32_t>(list->columnInt(1));
+            value.data.assign(list->columnBlob(2));
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
 uint32_t RegKey::queryValue(std::string_view name, RegValue& value) const {
     if (uint32_t rc = checkHandle(KEY_QUERY_VALUE))
         return rc;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -71,6 +72,10 @@ public:
     // small answers ERROR_MORE_DATA with the size needed.
     uint32_t enumValue(uint32_t index, std::string& name, uint32_t* type, void* data,
                        uint32_t* size) const;
+    // Every value in enumValue's order, read in one pass into the first `count` elements of
+    // `values`, which grows as needed and never shrinks: a walk over many keys reuses the
+    // elements' storage.
+    uint32_t readValues(std::vector<RegValue>& values, std::size_t& count) const;
     uint32_t queryValue(std::string_view name, uint32_t& type, std::string& data) const;
     // The same, with the name as stored (its case may differ from `name`).
     uint32_t queryValue(std::string_view name, RegValue& value) const;

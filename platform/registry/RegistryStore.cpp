@@ -98,6 +98,7 @@ RegistryStore::RegistryStore(const std::string& path, const std::string& userSid
       listValues(db(), "SELECT rowid, name, type, length(data) FROM key_values WHERE key=?1 "
                        "ORDER BY rowid"),
       valueByRow(db(), "SELECT type, data FROM key_values WHERE rowid=?1 AND key=?2"),
+      valuesInOrder(db(), "SELECT name, type, data FROM key_values WHERE key=?1 ORDER BY rowid"),
       keyInfo(db(), "SELECT k.last_write, "
                     "(SELECT count(*) FROM keys c WHERE c.parent=k.id), "
                     "(SELECT ifnull(max(length(c.name_folded)), 0) / 2 FROM keys c "

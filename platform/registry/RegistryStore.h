@@ -84,6 +84,7 @@ public:
     Statement listSubKeys;         // ?1 key -> names in Windows order
     Statement listValues;          // ?1 key -> rowid, name, type, size in creation order
     Statement valueByRow;          // ?1 rowid, ?2 key -> type, data
+    Statement valuesInOrder;       // ?1 key -> name, type, data in creation order
     Statement keyInfo;             // ?1 key -> last_write, subkey count and longest name
     Statement valueInfo;           // ?1 key -> value count, longest name, longest data
     Statement deleteSubtreeValues; // ?1 key: values of the key and of every key below it

@@ -101,3 +101,19 @@ TEST(TextFileEncoding, PlainTextAgainstBinaryBytes) {
 }
 
 } // namespace
+
+TEST(TextFileEncoding, AsciiTextFindsAHighByteAnywhere) {
+    // Blocks of 64 bytes are tested whole: a high byte at either end of a block, in a second
+    // block and in the tail after the last whole block.
+    const std::string ascii(131, 'a');
+    EXPECT_TRUE(IsAsciiText(ascii));
+    EXPECT_TRUE(IsAsciiText(""));
+    EXPECT_TRUE(IsAsciiText("\x7F"));
+    for (std::size_t at : {0, 63, 64, 127, 128, 130}) {
+        std::string text = ascii;
+        text[at] = '\x80';
+        EXPECT_FALSE(IsAsciiText(text)) << at;
+        EXPECT_FALSE(IsAsciiText(std::string_view(text).substr(0, at + 1))) << at;
+        EXPECT_TRUE(IsAsciiText(std::string_view(text).substr(0, at))) << at;
+    }
+}

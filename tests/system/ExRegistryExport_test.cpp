@@ -105,12 +105,24 @@ TEST_F(ExRegistryExport, DataWhoseTextFormWouldChangeItGoesOutAsBytes) {
     box.setRegistryValue(HKEY_CURRENT_USER, key, "unterminated", REG_SZ, "a\0"s);
     box.setRegistryValue(HKEY_CURRENT_USER, key, "two lines", REG_SZ, MakeSzData("a\r\nb"));
     box.setRegistryValue(HKEY_CURRENT_USER, key, "short dword", REG_DWORD, "\x01\x02"s);
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "two nulls", REG_SZ, "a\0\0\0\0\0"s);
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "inner null", REG_SZ, "a\0\0\0b\0\0\0"s);
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "odd size", REG_SZ, "a\0\0"s);
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "lone surrogate", REG_SZ, "\0\xD8\0\0"s);
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "tab", REG_SZ, MakeSzData("a\tb"));
+    box.setRegistryValue(HKEY_CURRENT_USER, key, "empty", REG_SZ, MakeSzData(""));
     open(HKEY_CURRENT_USER, key);
     EXPECT_EQ(reg.ExportKeyText(false), "Windows Registry Editor Version 5.00\r\n\r\n"
                                         "[HKEY_CURRENT_USER\\Software\\Odd]\r\n"
                                         "\"unterminated\"=hex(1):61,00\r\n"
                                         "\"two lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00\r\n"
-                                        "\"short dword\"=hex(4):01,02\r\n\r\n");
+                                        "\"short dword\"=hex(4):01,02\r\n"
+                                        "\"two nulls\"=hex(1):61,00,00,00,00,00\r\n"
+                                        "\"inner null\"=hex(1):61,00,00,00,62,00,00,00\r\n"
+                                        "\"odd size\"=hex(1):61,00,00\r\n"
+                                        "\"lone surrogate\"=hex(1):00,d8,00,00\r\n"
+                                        "\"tab\"=\"a\tb\"\r\n"
+                                        "\"empty\"=\"\"\r\n\r\n");
 }
 
 TEST_F(ExRegistryExport, AnsiFileUnlessACharacterDoesNotFitThenUtf16) {
@@ -164,4 +176,23 @@ TEST(RegErrorTextForm, SystemTextWithItsLineBreakOrTheCodeAlone) {
     EXPECT_EQ(last.Code(), 2u);
     EXPECT_EQ(last.what(),
               std::string("Error 2 : The system cannot find the file specified.\r\n:y"));
+}
+
+TEST_F(ExRegistryExport, WalkReportsEveryValueWhileTheCallbackDeletesThem) {
+    RegKey tool;
+    ASSERT_EQ(machine.registry().openKey(HKEY_CURRENT_USER, "Software\\Vendor\\Tool",
+                                         KEY_ALL_ACCESS, tool),
+              ERROR_SUCCESS);
+    std::vector<std::string> names;
+    reg.Walk(
+        [&](const std::string& key, const std::string& name, uint32_t, const void*, int32_t, bool,
+            bool&) {
+            if (key != "Software\\Vendor\\Tool")
+                return;
+            names.push_back(name);
+            EXPECT_EQ(tool.deleteValue(name), ERROR_SUCCESS) << name;
+        },
+        true, false);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "Quote\"And\\Slash", "Count", "Bin", "Empty",
+                                               "Big", "Expand", "Multi"}));
 }

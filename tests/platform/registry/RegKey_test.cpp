@@ -123,6 +123,29 @@ TEST_F(RegKeyTest, ValuesEnumerateInCreationOrderAndReplacingKeepsThePlace) {
     ASSERT_EQ(key.deleteValue("A"), ERROR_SUCCESS);
     ASSERT_EQ(key.setValue("a", REG_NONE, ""), ERROR_SUCCESS);
     EXPECT_EQ(valueNames(key), (std::vector<std::string>{"b", "C", "a"}));
+
+    // The one-pass read gives the same values in the same order; a key with fewer values
+    // fills fewer elements and leaves the rest in place.
+    std::vector<RegValue> values;
+    std::size_t count = 0;
+    ASSERT_EQ(key.readValues(values, count), ERROR_SUCCESS);
+    ASSERT_EQ(count, 3u);
+    for (uint32_t i = 0; i < count; ++i) {
+        RegValue one;
+        ASSERT_EQ(key.enumValue(i, one), ERROR_SUCCESS);
+        EXPECT_EQ(values[i].name, one.name);
+        EXPECT_EQ(values[i].type, one.type);
+        EXPECT_EQ(values[i].data, one.data);
+    }
+    RegKey fewer = create(HKEY_CURRENT_USER, "Software\\Fewer");
+    ASSERT_EQ(fewer.setValue("only", REG_BINARY, "\x01\x02"s), ERROR_SUCCESS);
+    ASSERT_EQ(fewer.readValues(values, count), ERROR_SUCCESS);
+    ASSERT_EQ(count, 1u);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].name, "only");
+    EXPECT_EQ(values[0].data, "\x01\x02"s);
+    ASSERT_EQ(create(HKEY_CURRENT_USER, "Software\\None").readValues(values, count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(RegKeyTest, ViewsShowTheKeysTheyStandFor) {
@@ -248,6 +271,9 @@ TEST_F(RegKeyTest, HandleRightsAreChecked) {
     EXPECT_EQ(writeOnly.enumKey(0, name), ERROR_ACCESS_DENIED);
     RegKeyInfo info;
     EXPECT_EQ(writeOnly.queryInfo(info), ERROR_ACCESS_DENIED);
+    std::vector<RegValue> values;
+    std::size_t count = 0;
+    EXPECT_EQ(writeOnly.readValues(values, count), ERROR_ACCESS_DENIED);
     // Creating and deleting keys is checked against the token, not the handle, as on Windows.
     RegKey created;
     EXPECT_EQ(readOnly.createKey("New", KEY_READ, created), ERROR_SUCCESS);
@@ -274,6 +300,9 @@ TEST_F(RegKeyTest, HandleOfADeletedKeyAnswersKeyDeleted) {
     EXPECT_EQ(key.setValue("v", REG_DWORD, MakeDwordData(2)), ERROR_KEY_DELETED);
     EXPECT_EQ(key.deleteValue("v"), ERROR_KEY_DELETED);
     EXPECT_EQ(key.enumValue(0, value), ERROR_KEY_DELETED);
+    std::vector<RegValue> values;
+    std::size_t count = 0;
+    EXPECT_EQ(key.readValues(values, count), ERROR_KEY_DELETED);
     EXPECT_EQ(key.enumKey(0, name), ERROR_KEY_DELETED);
     EXPECT_EQ(key.queryInfo(info), ERROR_KEY_DELETED);
     EXPECT_EQ(key.openKey("x", KEY_READ, sub), ERROR_KEY_DELETED);
