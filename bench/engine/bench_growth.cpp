@@ -11,8 +11,8 @@
 // the shared machine's changing load falls on both alike; each figure is the best run. Beside the
 // wall-clock ratio (the goal) stands the ratio of the processor time spent, which waiting for a
 // busy processor does not inflate.
-// Usage: bench_growth [--full]. Without --full the trees hold 10,000 and 100,000 files (quick, in
-// ./scripts/bench); with --full 100,000 and 1,000,000 (several minutes: ./scripts/bench-growth).
+// Usage: bench_growth [--quick]. The trees hold 100,000 and 1,000,000 files (about a minute, in
+// ./scripts/bench); with --quick a tenth of that, for a look while working on the walk.
 #include "bench/support/PluginFileText.h"
 #include "bench/support/RatioReport.h"
 #include "engine/UMagicCleaner.h"
@@ -275,7 +275,7 @@ void PluginFileGrowth(const fs::path& scratch, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool full = argc > 1 && std::strcmp(argv[1], "--full") == 0;
+    const bool full = !(argc > 1 && std::strcmp(argv[1], "--quick") == 0);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-bench-growth-XXXXXX";
     if (!mkdtemp(pattern.data()))
@@ -284,8 +284,6 @@ int main(int argc, char** argv) {
     // Best of several runs: a run that a busy moment of the machine slows counts for nothing.
     TreeGrowth(scratch, full ? 100000 : 10000, full ? 3 : 7);
     PluginFileGrowth(scratch, 5);
-    if (!full)
-        std::printf("(the 1,000,000-file figures: ./scripts/bench-growth, several minutes)\n");
     fs::remove_all(scratch);
     return 0;
 }
