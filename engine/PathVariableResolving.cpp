@@ -95,7 +95,9 @@ bool ResolvePluginVars(platform::Machine& machine, TStringList& pluginVars,
             earlier.Add(PluginVariableToken(j + 1), pluginVars[j]);
         const std::string line = globals.ApplyTo(earlier.ApplyTo(pluginVars[i]));
         std::string value = ResolveSource(machine, line, prompt);
-        if (value.empty())
+        // A value of blanks only would vanish from the lines it is put into, shortening their
+        // paths: it counts as not resolved.
+        if (Trim(value).empty())
             return false;
         pluginVars.Put(i, std::move(value));
     }

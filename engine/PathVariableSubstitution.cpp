@@ -5,6 +5,7 @@
 
 #include "common/Text.h"
 #include "common/UnicodeCase.h"
+#include "engine/PathVariables.h"
 
 #include <algorithm>
 
@@ -79,7 +80,12 @@ void TVariableReplacements::AddGlobals(const TStringList& globalVars, VariableIn
         const std::string name = globalVars.Names(i);
         // A name that occurs twice takes the value of its first line.
         const int first = globalVars.IndexOfName(name);
-        Add(name, InsertableValue(globalVars.ValueFromIndex(first < 0 ? i : first), insertion));
+        const std::string value = globalVars.ValueFromIndex(first < 0 ? i : first);
+        // A variable without a value (its program is missing) must not vanish from a line:
+        // "%X%\*.ini" would become "\*.ini", the root of the drive. The placeholder names a
+        // folder that never exists, so the line finds nothing.
+        Add(name, InsertableValue(Trim(value).empty() ? std::string(UnresolvedGlobalVar) : value,
+                                  insertion));
     }
 }
 

@@ -64,6 +64,37 @@ std::string ConvertTwoFields(std::string_view target) {
     return folder + WildcardToRegex(parts.name, MaskPosition::AfterFolder);
 }
 
+// A registry item's key in the spelling the tested keys have: long root names (the short ones
+// and "hku" as many tools write it), one "\" between names, none in front.
+std::string NormalRegistryTarget(std::string_view target) {
+    std::string key;
+    for (const char c : target) {
+        if (c == '\\' && (key.empty() || key.back() == '\\'))
+            continue;
+        key += c;
+    }
+    static constexpr std::pair<std::string_view, std::string_view> kRoots[] = {
+        {"hkcu", "hkey_current_user"}, {"hklm", "hkey_local_machine"},
+        {"hkcr", "hkey_classes_root"}, {"hkcc", "hkey_current_config"},
+        {"hkus", "hkey_users"},        {"hku", "hkey_users"},
+    };
+    const std::string_view root = std::string_view(key).substr(0, key.find('\\'));
+    for (const auto& [shortName, longName] : kRoots) {
+        if (root == shortName)
+            return std::string(longName) + key.substr(root.size());
+    }
+    return key;
+}
+
+// File and folder items: "/" separates names as "\" does.
+std::string NormalFileTarget(std::string target) {
+    for (char& c : target) {
+        if (c == '/')
+            c = '\\';
+    }
+    return target;
+}
+
 } // namespace
 
 std::string WildcardToRegex(std::string_view mask, MaskPosition position) {
@@ -94,13 +125,15 @@ std::string WildcardToRegex(std::string_view mask) {
 
 std::optional<std::string> ConvertProtectLine(std::string_view line) {
     try {
-        const TStringList fields = SplitText(AnsiLowerCase(line), "|", true);
+        TStringList fields = SplitText(AnsiLowerCase(line), "|", true);
         if (fields.Count() < 2 || fields.Count() > 3)
             return std::nullopt;
-        const std::string& kind = fields[0];
+        const std::string kind = fields[0];
         const bool isFile = kind.starts_with("file");
-        if (!kind.starts_with("path") && !isFile && !kind.starts_with("reg"))
+        const bool isRegistry = kind.starts_with("reg");
+        if (!kind.starts_with("path") && !isFile && !isRegistry)
             return std::nullopt;
+        fields.Put(1, isRegistry ? NormalRegistryTarget(fields[1]) : NormalFileTarget(fields[1]));
         if (fields.Count() == 2)
             return ConvertTwoFields(fields[1]);
 

@@ -79,6 +79,18 @@ bool CanBeCombined(const std::string& pattern) {
     return true;
 }
 
+// The searched texts are lower-cased, so an expression written with capital letters (outside
+// escapes such as "\\S") would never match: such an expression is compiled without case.
+bool HasCapitalLetters(std::string_view pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\')
+            ++i;
+        else if (pattern[i] >= 'A' && pattern[i] <= 'Z')
+            return true;
+    }
+    return false;
+}
+
 bool IsAscii(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -128,7 +140,8 @@ public:
         bool allCombinable = true;
         for (const std::string& source : sources_) {
             std::string error;
-            Code code = Compile(source, error);
+            Code code = Compile(source, error,
+                                kCompileOptions | (HasCapitalLetters(source) ? PCRE2_CASELESS : 0));
             if (!code) {
                 // Expressions before an invalid one still protect; reaching it raises.
                 firstInvalid_ = codes_.size();
@@ -196,7 +209,7 @@ private:
         for (const std::string& source : sources_) {
             if (!pattern.empty())
                 pattern += '|';
-            pattern += "(?:" + source + ")";
+            pattern += (HasCapitalLetters(source) ? "(?i:" : "(?:") + source + ")";
         }
         std::string error;
         combined_ = Compile(pattern, error); // not combinable after all: search one by one

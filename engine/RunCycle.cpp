@@ -2,6 +2,7 @@
 // then every action line through the dispatcher; a failed action is counted and the run goes
 // on, a cancelled one ends it.
 #include "engine/UMagicCleaner.h"
+#include "engine/actions/ProtectedKeys.h"
 #include "system/USystemLevel.h"
 
 namespace {
@@ -76,6 +77,8 @@ bool TMagicCleaner::runActionItem(TActionInfo& action, bool bDoAntiAction) {
         }
     }
 
+    // Beneath every executor, the registry itself refuses to change a protected key.
+    const RegistryProtectionScope registryProtection(*this, protectedItems);
     int errorCount = 0;
     if (actions) {
         for (int i = 0; i < actions->Count(); ++i) {

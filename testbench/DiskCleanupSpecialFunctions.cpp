@@ -14,24 +14,24 @@
 #include <thread>
 
 const std::array<TSageHandler, 17> SageHandlers = {{
-    {"Active Setup Temp Folders", "Alte Setup Dateien"},
-    {"Content Indexer Cleaner", "Katalog des Indexierungsdienstes"},
-    {"Downloaded Program Files", "Heruntergeladene Programmdateien"},
-    {"Old ChkDsk Files", "Alte Checkdisk Dateien"},
-    {"Previous Installations", "Vorherige Windows Installationen"},
-    {"Service Pack Cleanup", "Service Packs"},
-    {"Setup Log Files", "Setup Logdateien"},
-    {"System error memory dump files", "Speicherabbild Systemfehler"},
-    {"System error minidump files", "Speicherabbild (Minidump) Systemfehler"},
-    {"System Restore Point", "Systemwiederherstellungspunkte"},
-    {"Temporary Setup Files", "Temporäre Setup Dateien"},
-    {"Thumbnail Cache", "Miniaturbilder"},
-    {"Update Cleanup", "Nicht benötigte Update Dateien"},
-    {"Upgrade Discarded Files", "Nach System-Upgrade nicht mehr benötigte Dateien"},
-    {"Windows Error Reporting Files", "Windows Fehlerreport-Dateien"},
-    {"Windows Upgrade Log Files", "Protokolldateien Windows Upgrade"},
-    {"All", "Beseitigt alle Logs, Kataloge, Altdateien, Zwischendateien, Update und "
-            "Upgrade-Dateien"},
+    {"Alte Setup Dateien"},
+    {"Katalog des Indexierungsdienstes"},
+    {"Heruntergeladene Programmdateien"},
+    {"Alte Checkdisk Dateien"},
+    {"Vorherige Windows Installationen"},
+    {"Service Packs"},
+    {"Setup Logdateien"},
+    {"Speicherabbild Systemfehler"},
+    {"Speicherabbild (Minidump) Systemfehler"},
+    {"Systemwiederherstellungspunkte"},
+    {"Temporäre Setup Dateien"},
+    {"Miniaturbilder"},
+    {"Nicht benötigte Update Dateien"},
+    {"Nach System-Upgrade nicht mehr benötigte Dateien"},
+    {"Windows Fehlerreport-Dateien"},
+    {"Protokolldateien Windows Upgrade"},
+    {"Beseitigt alle Logs, Kataloge, Altdateien, Zwischendateien, Update und "
+     "Upgrade-Dateien"},
 }};
 
 namespace {
@@ -47,7 +47,9 @@ bool PrepareSageFlags(platform::Machine& machine, int index) {
     using namespace platform;
     if (index < 0 || index > SageAllCategories)
         return false;
-    const std::string wanted = SageHandlers[static_cast<std::size_t>(index)].KeyName;
+    const std::string wanted = index == SageAllCategories
+                                   ? std::string()
+                                   : SageCategoryKeys[static_cast<std::size_t>(index)];
     RegKey caches;
     if (machine.registry().openKey(HKEY_LOCAL_MACHINE, regpath::kVolumeCaches, KEY_ALL_ACCESS,
                                    caches) != ERROR_SUCCESS)

@@ -8,6 +8,7 @@
 // The editor and the headless runner bind the same handler, each with its own log, so a
 // plug-in with "|SAGE_" lines gives the same lines in both.
 #include "engine/UMagicCleaner.h"
+#include "engine/actions/SageCategories.h"
 #include "platform/machine/Machine.h"
 #include "testbench/RunLog.h"
 
@@ -15,12 +16,10 @@
 #include <string>
 
 struct TSageHandler {
-    const char* KeyName;     // the category's key below VolumeCaches
-    const char* DisplayText; // its name in log lines
+    const char* DisplayText; // the category's name in log lines (its key: SageCategoryKeys)
 };
 
 inline constexpr int SageProfile = 3762;
-inline constexpr int SageAllCategories = 16;
 extern const std::array<TSageHandler, 17> SageHandlers;
 
 // Marks the categories of special function `index` for profile 3762. True when at least one

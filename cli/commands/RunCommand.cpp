@@ -17,6 +17,7 @@
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +126,20 @@ std::optional<std::string> ReadPluginFile(const std::string& file, std::string& 
     return std::nullopt;
 }
 
+// The backup folder is a folder of the machine that exists: backups written anywhere else would
+// be lost with the run, or land outside the machine.
+void CheckBackupFolder(platform::Machine& machine, const std::string& folder) {
+    const bool absolute = folder.size() >= 3 &&
+                          std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
+                          (folder[2] == '\\' || folder[2] == '/');
+    if (!absolute)
+        throw UsageError("--backup-dir needs a folder of the machine with its drive, such as "
+                         "C:\\Backups, not " +
+                         folder);
+    if (!machine.files().directoryExists(folder))
+        throw UsageError("--backup-dir: no such folder on the machine: " + folder);
+}
+
 } // namespace
 
 int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -143,6 +158,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     platform::Machine& machine = platform::Machine::current();
     const bool real = options.real || options.preview;
     InitSystemLevel(machine);
+    if (options.backupDir)
+        CheckBackupFolder(machine, *options.backupDir);
 
     TMagicCleaner engine(machine);
     ApplyEditorEngineDefaults(engine);

@@ -8,6 +8,7 @@
 #include "system/USystemLevel.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,10 +108,15 @@ bool ExecuteLspAction(TMagicCleaner& engine, const std::string& line, TStringLis
     const std::string& value = fields[3];
 
     TStringList providers;
-    GetLSPDLLList(engine, providers);
+    TStringList entryNames;
+    GetLSPDLLList(engine, providers, &entryNames);
     bool result = true;
-    const std::vector<int> numbers = MatchingEntries(engine, *kind, providers, value, result);
-    if (RemoveLSPs(engine, numbers)) {
+    // The entries that matched are deleted by their key names: positions and numbers part
+    // where the numbering has a gap.
+    std::vector<std::string> matched;
+    for (const int number : MatchingEntries(engine, *kind, providers, value, result))
+        matched.push_back(entryNames[number - 1]);
+    if (RemoveLSPEntries(engine, matched)) {
         result = true;
         engine.DoTrace("LSPAction: LSP successfully removed " + value);
     } else {

@@ -76,7 +76,7 @@ void Renumber(TMagicCleaner& engine, TStringList names) {
 
 } // namespace
 
-bool GetLSPDLLList(TMagicCleaner& engine, TStringList& list) {
+bool GetLSPDLLList(TMagicCleaner& engine, TStringList& list, TStringList* entryNames) {
     engine.DoTrace("LSPAction: START GetLSPDLLList");
     RegistryWrapper reg(engine.Machine().registry(), KEY_READ);
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -89,6 +89,8 @@ bool GetLSPDLLList(TMagicCleaner& engine, TStringList& list) {
         for (const auto& name : names) {
             if (!reg.OpenKeyReadOnly(kEntriesKey + name.text))
                 continue;
+            if (entryNames)
+                entryNames->Add(name.text);
             RegValue item;
             if (reg.CurrentKey().queryValue("PackedCatalogItem", item) == ERROR_SUCCESS &&
                 item.type == REG_BINARY && item.data.size() % kValueSizeModulus != 0) {
@@ -108,16 +110,23 @@ bool GetLSPDLLList(TMagicCleaner& engine, TStringList& list) {
 }
 
 bool RemoveLSPs(TMagicCleaner& engine, const std::vector<int>& numbers) {
+    std::vector<std::string> names;
+    for (const int number : numbers)
+        names.push_back(EntryName(number));
+    return RemoveLSPEntries(engine, names);
+}
+
+bool RemoveLSPEntries(TMagicCleaner& engine, const std::vector<std::string>& entryNames) {
     engine.DoTrace("LSPAction: START RemoveLSPs");
     engine.DoTrace("LSPAction: CHECKPoint inKill not nil");
-    if (numbers.empty())
+    if (entryNames.empty())
         return false;
     engine.DoTrace("LSPAction: CHECKPoint inKill valid");
 
     RegistryWrapper reg(engine.Machine().registry());
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    for (const int number : numbers) {
-        const std::string key = kEntriesKey + EntryName(number);
+    for (const std::string& entryName : entryNames) {
+        const std::string key = kEntriesKey + entryName;
         // A deletion that fails is reported as the failed opening is, with the system's reason.
         if (reg.OpenKey(key, false)) {
             reg.CloseKey();

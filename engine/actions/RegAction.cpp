@@ -4,12 +4,12 @@
 
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
+#include "engine/actions/BackupFileName.h"
+#include "engine/actions/ProtectedKeys.h"
+#include "platform/registry/RegistryKeyNames.h"
 #include "system/QZBaseUtils.h"
 #include "system/USystemLevel.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <exception>
 
 namespace {
@@ -18,42 +18,25 @@ struct RegLine {
     TStringList params; // the fields after the type keyword
     uint32_t root = UnknownRootKey;
     std::string protectedPath; // "<long root name>\<key path>\"
+    std::string keyPath;       // the key path with one "\" between names, none around them
     int count() const { return params.Count(); }
     const std::string& operator[](int index) const { return params[index]; }
 };
 
-// "_dd_mm_yy_hh_nn_ss_zzz" of the local time now.
-std::string BackupTimeStamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[96];
-    std::snprintf(text, sizeof text, "_%02d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_mday,
-                  local.tm_mon + 1, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(millis));
-    return text;
-}
-
 // Saves the key as a .reg file before a deletion when backups are on and the backup folder
-// exists. A key is deleted only when its backup was written: on a failure the error is
+// exists: the key the deletion works on (for a key-name mask, the parent that holds every key
+// it matches). A key is deleted only when its backup was written: on a failure the error is
 // reported and the answer is false.
-bool BackUpKey(TMagicCleaner& engine, const RegLine& reg) {
+bool BackUpKey(TMagicCleaner& engine, const RegLine& reg, const std::string& keyPath) {
     if (!engine.BackupRegistryKeys() ||
         !engine.Machine().files().directoryExists(engine.BackupPath()))
         return true;
-    std::string folder = engine.BackupPath();
-    if (!folder.ends_with('\\'))
-        folder += '\\';
     const std::string actionName = engine.CurrentAction() ? engine.CurrentAction()->ActionName : "";
-    const std::string file = folder + actionName + BackupTimeStamp() + ".reg";
+    const std::string file = BackupFileName(engine.BackupPath(), actionName);
     std::string failure;
     bool written = false;
     try {
-        written = RunRegExportAction(engine, "regex|EXPORT|" + reg[1] + "|" + reg[2] + "|" + file,
-                                     &failure);
+        written = ExportRegistryBackup(engine, reg.root, keyPath, file, &failure);
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -65,7 +48,7 @@ bool BackUpKey(TMagicCleaner& engine, const RegLine& reg) {
 // The start both deletions share: in Report mode a protected key is traced and nothing else
 // happens; a protected key is left alone. Answers whether the branch goes on to delete.
 bool GoesOnToDelete(TMagicCleaner& engine, const RegLine& reg, TStringList& protectedItems) {
-    const bool isProtected = engine.IsProtected(reg.protectedPath, protectedItems);
+    const bool isProtected = TProtectedKeys(engine, protectedItems).IsProtected(reg.root, reg[2]);
     if (engine.Report() && isProtected)
         engine.DoTrace("Aktion Registry: Protected Item " + reg.protectedPath);
     return !engine.Report() && !isProtected;
@@ -76,9 +59,9 @@ bool DeleteKey(TMagicCleaner& engine, const RegLine& reg, TStringList& protected
     try {
         if (!GoesOnToDelete(engine, reg, protectedItems))
             return true;
-        if (!BackUpKey(engine, reg))
+        if (!BackUpKey(engine, reg, reg.keyPath))
             return false;
-        return DeleteRegKeyTree(engine, protectedItems, reg.root, reg[2]);
+        return DeleteRegKeyTree(engine, protectedItems, reg.root, reg.keyPath);
     } catch (const std::exception&) {
         engine.DoError("Aktion Registry: RegDeleteKey exception " + reg[1] + " " + reg[2]);
         return false;
@@ -95,9 +78,20 @@ bool DeleteValues(TMagicCleaner& engine, const RegLine& reg, TStringList& protec
             return true;
         if (reg.count() < 4)
             return false; // no value mask: nothing is backed up or deleted
-        if (!BackUpKey(engine, reg))
+        const std::size_t cut = reg.keyPath.rfind('\\');
+        const std::string keyName =
+            cut == std::string::npos ? reg.keyPath : reg.keyPath.substr(cut + 1);
+        const bool keyMask = keyName.find_first_of("*?") != std::string::npos;
+        const std::string backedUp = !keyMask                   ? reg.keyPath
+                                     : cut == std::string::npos ? std::string()
+                                                                : reg.keyPath.substr(0, cut);
+        if (backedUp.empty() && keyMask) {
+            engine.DoError("Aktion Registry: error a key mask directly below the root " + reg[1]);
             return false;
-        return DeleteRegValues(engine, reg.root, reg[2], reg[3]);
+        }
+        if (!BackUpKey(engine, reg, backedUp))
+            return false;
+        return DeleteRegValues(engine, protectedItems, reg.root, reg.keyPath, reg[3]);
     } catch (const std::exception&) {
         engine.DoError("Aktion Registry: DELVALUE exception " + reg[1] + " " + reg[2] + " " +
                        (reg.count() > 3 ? reg[3] : std::string()));
@@ -105,17 +99,22 @@ bool DeleteValues(TMagicCleaner& engine, const RegLine& reg, TStringList& protec
     }
 }
 
-bool SetValue(TMagicCleaner& engine, const RegLine& reg) {
+bool SetValue(TMagicCleaner& engine, const RegLine& reg, TStringList& protectedItems) {
     engine.DoTrace("Aktion Registry: type SETVALUE");
     if (reg.count() != 6)
         engine.DoError("Aktion Registry: SETVALUE wrong number of params " +
                        std::to_string(reg.count()));
+    // A protected key keeps its values: it is skipped in every mode.
+    if (TProtectedKeys(engine, protectedItems).IsProtected(reg.root, reg[2])) {
+        engine.DoTrace("Aktion Registry: Protected Item " + reg.protectedPath);
+        return true;
+    }
     if (engine.Report())
         return true;
     if (reg.count() < 6)
         return false; // no kind or no value: nothing is written
     try {
-        return SetRegValue(engine, reg.root, reg[2], reg[3], reg[5], reg[4]);
+        return SetRegValue(engine, reg.root, reg.keyPath, reg[3], reg[5], reg[4]);
     } catch (const std::exception&) {
         engine.DoError("Aktion Registry: SETVALUE exception " + reg[1] + " " + reg[2] + " " +
                        reg[3] + " " + reg[4] + " " + reg[5]);
@@ -146,6 +145,12 @@ bool ExecuteRegAction(TMagicCleaner& engine, const std::string& line, TStringLis
         return false;
     }
     reg.protectedPath = RootKeyName(reg.root) + "\\" + reg[2] + "\\";
+    // A path that names only the root would reach every key of the hive.
+    reg.keyPath = platform::CollapsedKeyPath(reg[2]);
+    if (reg.keyPath.empty()) {
+        engine.DoError("Aktion Registry: error key path names only the root " + reg[1]);
+        return false;
+    }
 
     bool result;
     if (type == "delkey") {
@@ -153,7 +158,7 @@ bool ExecuteRegAction(TMagicCleaner& engine, const std::string& line, TStringLis
     } else if (type == "delvalue") {
         result = DeleteValues(engine, reg, protectedItems);
     } else if (type == "setvalue") {
-        result = SetValue(engine, reg);
+        result = SetValue(engine, reg, protectedItems);
     } else {
         engine.DoError("Aktion Registry: type unknown " + reg[0]);
         return false;

@@ -2,6 +2,7 @@
 // values by key-name and value-name masks, writing one value.
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
+#include "engine/actions/ProtectedKeys.h"
 #include "engine/actions/RegAction.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/RegistryWrapper.h"
@@ -16,7 +17,7 @@ bool DeleteRegKeyTree(TMagicCleaner& engine, const TStringList& protectedItems, 
     if (path.starts_with('\\'))
         path.erase(0, 1);
     Registry& registry = engine.Machine().registry();
-    const std::string rootName = RootKeyName(root);
+    TProtectedKeys protectedKeys(engine, protectedItems);
     {
         RegKey key;
         if (registry.openKey(root, path, KEY_ALL_ACCESS, key) != ERROR_SUCCESS)
@@ -29,13 +30,13 @@ bool DeleteRegKeyTree(TMagicCleaner& engine, const TStringList& protectedItems, 
             std::string name;
             if (key.enumKey(index, name) != ERROR_SUCCESS)
                 return false;
-            if (engine.IsProtected(rootName + "\\" + path + "\\" + name + "\\", protectedItems))
+            if (protectedKeys.IsProtected(root, path + "\\" + name))
                 continue;
             if (!DeleteRegKeyTree(engine, protectedItems, root, path + "\\" + name))
                 return false;
         }
     }
-    if (engine.IsProtected(rootName + "\\" + path + "\\", protectedItems))
+    if (protectedKeys.IsProtected(root, path))
         return true;
     RegKey key;
     if (registry.openKey(root, path, KEY_READ, key) != ERROR_SUCCESS)
@@ -49,8 +50,8 @@ bool DeleteRegKeyTree(TMagicCleaner& engine, const TStringList& protectedItems, 
     return registry.deleteKey(root, path) == ERROR_SUCCESS;
 }
 
-bool DeleteRegValues(TMagicCleaner& engine, uint32_t root, const std::string& keySpec,
-                     const std::string& mask) {
+bool DeleteRegValues(TMagicCleaner& engine, const TStringList& protectedItems, uint32_t root,
+                     const std::string& keySpec, const std::string& mask) {
     const std::size_t cut = keySpec.rfind('\\');
     const std::string parent =
         cut == std::string::npos ? std::string() : keySpec.substr(0, cut + 1);
@@ -65,9 +66,16 @@ bool DeleteRegValues(TMagicCleaner& engine, uint32_t root, const std::string& ke
     TStringList keys;
     reg.GetKeyNames(keys);
     TStringList values;
+    TProtectedKeys protectedKeys(engine, protectedItems);
     for (const auto& key : keys) {
-        if (!MatchesMask(AnsiLowerCase(key.text), keyMask) ||
-            !reg.OpenKey("\\" + parent + key.text + "\\", false))
+        if (!MatchesMask(AnsiLowerCase(key.text), keyMask))
+            continue;
+        if (protectedKeys.IsProtected(root, parent + key.text)) {
+            engine.DoTrace("Aktion Registry: Protected Item " + RootKeyName(root) + "\\" + parent +
+                           key.text + "\\");
+            continue;
+        }
+        if (!reg.OpenKey("\\" + parent + key.text + "\\", false))
             continue;
         reg.GetValueNames(values);
         for (const auto& value : values) {

@@ -4,6 +4,7 @@
 
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
+#include "engine/actions/ProtectedKeys.h"
 #include "platform/errors/WinError.h"
 #include "platform/machine/MessagePump.h"
 #include "platform/services/ServiceManager.h"
@@ -120,7 +121,8 @@ bool DeleteServiceByName(Machine& machine, const std::string& name) {
     return error == ERROR_SERVICE_DOES_NOT_EXIST || error == ERROR_SERVICE_MARKED_FOR_DELETE;
 }
 
-bool ExecuteServiceAction(TMagicCleaner& engine, const std::string& line, TStringList&) {
+bool ExecuteServiceAction(TMagicCleaner& engine, const std::string& line,
+                          TStringList& protectedItems) {
     engine.DoTrace("Aktion Service: START");
     if (!CurrentOS.winNt)
         return true; // no service manager outside the NT family
@@ -140,6 +142,12 @@ bool ExecuteServiceAction(TMagicCleaner& engine, const std::string& line, TStrin
         engine.DoError("Aktion Service: error unknown actiontype" + line);
     } else if (!IsServiceInstalled(engine, name)) {
         engine.DoLog("Aktion Service: Service not installed");
+    } else if (TProtectedKeys(engine, protectedItems)
+                   .IsProtected(platform::HKEY_LOCAL_MACHINE,
+                                "SYSTEM\\CurrentControlSet\\Services\\" + name)) {
+        // Every sub-type changes the service's key: a protected one is left as it is.
+        engine.DoTrace("Aktion Service: Protected Item " + name);
+        result = true;
     } else if (type == "deactivate") {
         if (engine.Report()) {
             engine.DoLog("Deaktiviere Service " + name);

@@ -1,5 +1,6 @@
 #include "platform/files/FileFind.h"
 
+#include "common/Text.h"
 #include "platform/errors/WinError.h"
 #include "platform/files/HostFileMetadata.h"
 #include "platform/files/HostPathResolver.h"
@@ -24,6 +25,24 @@ namespace {
 
 // One getdents64 call fills this much; a folder of a few hundred entries is read in one.
 constexpr std::size_t kRecordBytes = 32 * 1024;
+
+// Whether a listed host name, put into a Windows path, names this entry and no other. A host
+// file system allows names Windows cannot hold: "..\\..\\Data" with backslashes would be read
+// back as a path above the folder, "a." or "a " as "a", a name that is not UTF-8 would reach
+// another entry through a lossy conversion. Such entries are not listed, so no walk hands them
+// to an action.
+bool HoldsAsWindowsName(std::string_view name) {
+    if (name.empty() || name.back() == '.' || name.back() == ' ')
+        return name == "." || name == "..";
+    bool ascii = true;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            return false;
+        ascii = ascii && byte < 0x80;
+    }
+    return ascii || IsValidUtf8(name);
+}
 
 } // namespace
 
@@ -92,7 +111,7 @@ std::unique_ptr<FindSearch> FindSearch::searchCurrentFolder() {
 bool FindSearch::take(std::string_view name, unsigned char type) {
     if (folder_.isRoot() && (name == "." || name == ".."))
         return false; // a drive root has neither
-    if (!mask_.matches(name))
+    if (!HoldsAsWindowsName(name) || !mask_.matches(name))
         return false;
     name_ = name;
     hostEntryKnown_ = false;

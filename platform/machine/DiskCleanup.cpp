@@ -1,5 +1,6 @@
 #include "platform/machine/DiskCleanup.h"
 
+#include "common/Text.h"
 #include "platform/files/WildcardMask.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/registry/RegStringValue.h"
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -73,12 +75,18 @@ std::optional<Category> ReadCategory(Machine& machine, const RegKey& key) {
     return category;
 }
 
-class FolderCleaner {
+// Walks a category's folders as the clean-up does: the files it would remove go to `onFile`
+// (false stops the walk), and each subfolder to `onSubfolderDone` after its content.
+class CategoryWalk {
 public:
-    FolderCleaner(Machine& machine, const Category& category, DiskCleanupResult& result)
-        : machine_(machine), category_(category), result_(result) {}
+    CategoryWalk(Machine& machine, const Category& category)
+        : machine_(machine), category_(category) {}
 
-    void clean(const std::string& folder) {
+    std::function<bool(const std::string& path, uint32_t attributes)> onFile;
+    std::function<void(const std::string& folder)> onSubfolderDone;
+
+    // False when `onFile` stopped the walk.
+    bool walk(const std::string& folder) {
         std::vector<std::string> subfolders;
         if (auto search = machine_.files().findFirst(folder + "\\*")) {
             do {
@@ -92,16 +100,19 @@ public:
                 if (search->isDirectory()) {
                     if (category_.flags & kCleanSubfolders)
                         subfolders.push_back(path);
-                } else if (wanted(name, attributes, search->lastAccessTime())) {
-                    removeFile(path, attributes);
+                } else if (wanted(name, attributes, search->lastAccessTime()) &&
+                           !onFile(path, attributes)) {
+                    return false;
                 }
             } while (search->next());
         }
         for (const std::string& subfolder : subfolders) {
-            clean(subfolder);
-            if (category_.flags & kRemoveEmptyFolders)
-                machine_.files().removeDirectory(subfolder); // fails while anything is left
+            if (!walk(subfolder))
+                return false;
+            if (onSubfolderDone)
+                onSubfolderDone(subfolder);
         }
+        return true;
     }
 
 private:
@@ -118,20 +129,28 @@ private:
         return !category_.accessedBefore || lastAccess < *category_.accessedBefore;
     }
 
-    void removeFile(const std::string& path, uint32_t attributes) {
-        FileSystem& files = machine_.files();
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            files.setFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
-        if (files.deleteFile(path))
-            ++result_.filesDeleted;
-        else
-            ++result_.filesKept;
-    }
-
     Machine& machine_;
     const Category& category_;
-    DiskCleanupResult& result_;
 };
+
+// Each category below VolumeCaches that holds a data-driven cleaner and that `selects` takes.
+void ForEachCategory(Machine& machine,
+                     const std::function<bool(const std::string&, const RegKey&)>& selects,
+                     const std::function<bool(const Category&)>& visit) {
+    RegKey caches;
+    if (machine.registry().openKey(HKEY_LOCAL_MACHINE, regpath::kVolumeCaches, KEY_READ, caches) !=
+        ERROR_SUCCESS)
+        return;
+    std::string name;
+    for (uint32_t index = 0; caches.enumKey(index, name) == ERROR_SUCCESS; ++index) {
+        RegKey key;
+        if (caches.openKey(name, KEY_READ, key) != ERROR_SUCCESS || !selects(name, key))
+            continue;
+        const std::optional<Category> category = ReadCategory(machine, key);
+        if (category && !visit(*category))
+            return;
+    }
+}
 
 } // namespace
 
@@ -143,27 +162,57 @@ std::string StateFlagsValueName(uint32_t profile) {
 
 DiskCleanupResult RunStoredCleanupProfile(Machine& machine, uint32_t profile) {
     DiskCleanupResult result;
-    RegKey caches;
-    if (machine.registry().openKey(HKEY_LOCAL_MACHINE, regpath::kVolumeCaches, KEY_READ, caches) !=
-        ERROR_SUCCESS)
-        return result;
     const std::string marker = StateFlagsValueName(profile);
-    std::string name;
-    for (uint32_t index = 0; caches.enumKey(index, name) == ERROR_SUCCESS; ++index) {
-        RegKey key;
-        if (caches.openKey(name, KEY_READ, key) != ERROR_SUCCESS ||
-            !ReadDwordValue(key, "StateFlags") || ReadDwordValue(key, marker) != 2u)
-            continue;
-        const std::optional<Category> category = ReadCategory(machine, key);
-        if (!category)
-            continue;
-        ++result.categories;
-        FolderCleaner cleaner(machine, *category, result);
-        for (const std::string& folder : category->folders)
-            if (machine.files().directoryExists(folder))
-                cleaner.clean(folder);
-    }
+    FileSystem& files = machine.files();
+    ForEachCategory(
+        machine,
+        [&](const std::string&, const RegKey& key) {
+            return ReadDwordValue(key, "StateFlags") && ReadDwordValue(key, marker) == 2u;
+        },
+        [&](const Category& category) {
+            ++result.categories;
+            CategoryWalk walk(machine, category);
+            walk.onFile = [&](const std::string& path, uint32_t attributes) {
+                if (attributes & FILE_ATTRIBUTE_READONLY)
+                    files.setFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
+                if (files.deleteFile(path))
+                    ++result.filesDeleted;
+                else
+                    ++result.filesKept;
+                return true;
+            };
+            if (category.flags & kRemoveEmptyFolders)
+                walk.onSubfolderDone = [&](const std::string& folder) {
+                    files.removeDirectory(folder); // fails while anything is left
+                };
+            for (const std::string& folder : category.folders)
+                if (files.directoryExists(folder))
+                    walk.walk(folder);
+            return true;
+        });
     return result;
+}
+
+void ForEachCleanupCandidate(Machine& machine, const std::vector<std::string>& categories,
+                             const std::function<bool(const std::string& path)>& visit) {
+    ForEachCategory(
+        machine,
+        [&](const std::string& name, const RegKey&) {
+            if (categories.empty())
+                return true;
+            for (const std::string& wanted : categories)
+                if (SameTextAscii(wanted, name))
+                    return true;
+            return false;
+        },
+        [&](const Category& category) {
+            CategoryWalk walk(machine, category);
+            walk.onFile = [&](const std::string& path, uint32_t) { return visit(path); };
+            for (const std::string& folder : category.folders)
+                if (machine.files().directoryExists(folder) && !walk.walk(folder))
+                    return false;
+            return true;
+        });
 }
 
 } // namespace platform

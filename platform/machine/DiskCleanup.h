@@ -15,7 +15,9 @@
 #include "platform/machine/Machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -43,5 +45,11 @@ struct DiskCleanupResult {
 
 // Cleans the categories that the profile marks. Reads the registry with the machine's rights.
 DiskCleanupResult RunStoredCleanupProfile(Machine& machine, uint32_t profile);
+
+// The files that cleaning the named categories (key names below VolumeCaches; an empty list names
+// every category) would remove, walked as the clean-up walks them, nothing removed. `visit`
+// returns false to stop.
+void ForEachCleanupCandidate(Machine& machine, const std::vector<std::string>& categories,
+                             const std::function<bool(const std::string& path)>& visit);
 
 } // namespace platform

@@ -201,7 +201,7 @@ uint32_t RegKey::createKey(std::string_view subKey, uint32_t access, RegKey& res
             if (!KeyExists(store, id_))
                 return ERROR_KEY_DELETED;
             if (found < names.size()) {
-                if (!mayWrite(inUserHive))
+                if (!mayWrite(inUserHive) || !registry_->allowsChange(JoinPath(path_, names)))
                     return ERROR_ACCESS_DENIED;
                 TouchKey(store, id);
                 const int64_t now = CurrentFileTime();
@@ -228,7 +228,28 @@ uint32_t RegKey::findKeyToDelete(std::string_view subKey, int64_t& id) const {
     std::string path;
     if (uint32_t rc = findKey(subKey, id, inUserHive, path))
         return rc;
-    return mayWrite(inUserHive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (!mayWrite(inUserHive) || !registry_->allowsChange(path))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+uint32_t RegKey::guardSubKeys(std::string_view subKey) const {
+    if (!registry_->hasChangeGuard())
+        return ERROR_SUCCESS;
+    RegKey key;
+    if (uint32_t rc = openKey(subKey, KEY_READ, key))
+        return rc;
+    std::string name;
+    for (uint32_t index = 0; key.enumKey(index, name) == ERROR_SUCCESS; ++index) {
+        RegKey child;
+        if (key.openKey(name, KEY_READ, child) != ERROR_SUCCESS)
+            continue;
+        if (!registry_->allowsChange(child.path()))
+            return ERROR_ACCESS_DENIED;
+        if (uint32_t rc = child.guardSubKeys({}))
+            return rc;
+    }
+    return ERROR_SUCCESS;
 }
 
 uint32_t RegKey::parentOfKeyToDelete(int64_t id, int64_t& parent) const {
@@ -275,6 +296,8 @@ uint32_t RegKey::deleteTree(std::string_view subKey) const {
         RegistryStore& store = *registry_->store_;
         int64_t id = 0;
         if (uint32_t rc = findKeyToDelete(subKey, id))
+            return rc;
+        if (uint32_t rc = guardSubKeys(subKey))
             return rc;
         const bool deleteItself = id != id_;
         WriteScope scope(store, true);
@@ -467,6 +490,8 @@ uint32_t RegKey::queryValue(std::string_view name, uint32_t* type, void* data,
 uint32_t RegKey::setValue(std::string_view name, uint32_t type, std::string_view data) const {
     if (uint32_t rc = checkHandle(KEY_SET_VALUE))
         return rc;
+    if (!registry_->allowsChange(path_))
+        return ERROR_ACCESS_DENIED;
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
         // The key was found by this batch's touch and cannot have gone since: every other
@@ -495,6 +520,8 @@ uint32_t RegKey::setValue(std::string_view name, uint32_t type, std::string_view
 uint32_t RegKey::deleteValue(std::string_view name) const {
     if (uint32_t rc = checkHandle(KEY_SET_VALUE))
         return rc;
+    if (!registry_->allowsChange(path_))
+        return ERROR_ACCESS_DENIED;
     return Guarded([&]() -> uint32_t {
         RegistryStore& store = *registry_->store_;
         WriteScope scope(store);

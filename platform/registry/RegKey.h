@@ -95,6 +95,8 @@ private:
     bool mayWrite(bool inUserHive) const;
     // The key `subKey` names for a deletion, with the user's right to change it checked.
     uint32_t findKeyToDelete(std::string_view subKey, int64_t& id) const;
+    // Asks the registry's change guard for every key below `subKey`.
+    uint32_t guardSubKeys(std::string_view subKey) const;
     // Its parent, read inside the deletion's transaction; the key may have gone meanwhile.
     uint32_t parentOfKeyToDelete(int64_t id, int64_t& parent) const;
     uint32_t findKey(std::string_view subKey, int64_t& id, bool& inUserHive,

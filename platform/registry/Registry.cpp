@@ -24,7 +24,9 @@ Registry::Registry(std::string dbPath, RegistryIdentity identity)
 Registry::~Registry() = default;
 
 std::unique_ptr<Registry> Registry::withFullRights() const {
-    return std::make_unique<Registry>(dbPath_, RegistryIdentity{identity_.userSid, true});
+    auto copy = std::make_unique<Registry>(dbPath_, RegistryIdentity{identity_.userSid, true});
+    copy->guard_ = guard_;
+    return copy;
 }
 
 RegKey Registry::root(uint32_t rootKey) {

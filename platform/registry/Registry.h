@@ -18,6 +18,7 @@
 #include "platform/registry/RegistryTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,15 @@ public:
 
     // The predefined handle of a root; a number that is no root gives a closed key.
     RegKey root(uint32_t rootKey);
+    // Asked before a key or one of its values changes through any handle of this registry or of
+    // its withFullRights() copies, with the key's full name as it was opened
+    // ("HKEY_CURRENT_USER\Software\X"); a deletion of a tree asks for every key in it. A change it
+    // refuses answers ERROR_ACCESS_DENIED and changes nothing. An empty guard allows everything.
+    using ChangeGuard = std::function<bool(std::string_view keyName)>;
+    void setChangeGuard(ChangeGuard guard) { *guard_ = std::move(guard); }
+    bool allowsChange(std::string_view keyName) const { return !*guard_ || (*guard_)(keyName); }
+    bool hasChangeGuard() const { return static_cast<bool>(*guard_); }
+
     // Shorthands for root(rootKey).openKey(...) and so on.
     uint32_t openKey(uint32_t rootKey, std::string_view subKey, uint32_t access, RegKey& result);
     uint32_t createKey(uint32_t rootKey, std::string_view subKey, uint32_t access, RegKey& result,
@@ -88,6 +98,7 @@ private:
     std::string dbPath_;
     RegistryIdentity identity_;
     std::unique_ptr<registry_detail::RegistryStore> store_;
+    std::shared_ptr<ChangeGuard> guard_ = std::make_shared<ChangeGuard>();
 };
 
 } // namespace platform

@@ -118,6 +118,19 @@ TEST_F(RegistryActionsRun, BackupDirKeepsACopyThatImportsBack) {
               "\nHKEY_CURRENT_USER\\Software\\Vendor\\Tool\\Cache\n    size    REG_DWORD    0x7\n");
 }
 
+TEST_F(RegistryActionsRun, BackupDirThatIsNoFolderOfTheMachineRunsNothing) {
+    const std::string plugin = "[1]\nName=Tool\nAction1=reg|delkey|HKCU|Software\\Vendor\\Tool\n";
+    for (const std::string& dir :
+         std::vector<std::string>{"C:\\Missing", "backups", (scratch / "host").string()}) {
+        SCOPED_TRACE(dir);
+        const CliResult result = run(plugin, {"--real", "--backup-dir", dir});
+        EXPECT_EQ(result.status, 64);
+        EXPECT_NE(result.err.find("--backup-dir"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(reg("query HKCU\\Software\\Vendor\\Tool").status, 0);
+    }
+}
+
 TEST_F(RegistryActionsRun, AnErrorThatEndsTheRunGoesToStandardErrorWithoutEnde) {
     const auto machineNow = platform::Machine::open(machine);
     const auto host = machineNow->files().resolve(

@@ -333,6 +333,13 @@ TEST_F(FileActions, Rename) {
     EXPECT_TRUE(Contains(log.lines, "Aktion Datei: Fehler - Umbenennen von C:\\T\\b.tmp nach "
                                     "C:\\T\\renamed.txt"));
     EXPECT_EQ(test.content("C:\\T\\renamed.txt"), "a");
+
+    // A new name that leads through a link into a protected folder is a protected destination.
+    test.put("C:\\Keep\\k.txt", "k");
+    ASSERT_EQ(symlink("../Keep", (test.host("C:\\T") + "/lnk").c_str()), 0);
+    EXPECT_TRUE(RunLine(engine, "file|rename|C:\\T\\b.tmp|lnk\\b.tmp", {"path|C:\\Keep"}));
+    EXPECT_TRUE(test.exists("C:\\T\\b.tmp"));
+    EXPECT_FALSE(test.exists("C:\\Keep\\b.tmp"));
 }
 
 TEST_F(FileActions, CopyAndMoveRebaseBelowTheTarget) {

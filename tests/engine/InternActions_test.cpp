@@ -6,6 +6,7 @@
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +233,36 @@ TEST_F(InternActions, MissingBrokenProtectedAndRefused) {
     EXPECT_FALSE(RunLine(engine, "intern_4"));
     EXPECT_FALSE(test.exists(localState));
     EXPECT_FALSE(test.exists(preferences));
+}
+
+// The clean-up program knows no protected items: a special function whose categories would
+// remove one is refused before the program starts, in a simulation as in a real run.
+TEST_F(InternActions, SpecialFunctionRefusedWhenItsFoldersHoldAProtectedFile) {
+    const std::string thumbnails = test.machine().expandEnvironmentStrings(
+        "%LOCALAPPDATA%\\Microsoft\\Windows\\Explorer\\thumbcache_96.db");
+    const std::string microsoft =
+        test.machine().expandEnvironmentStrings("%LOCALAPPDATA%\\Microsoft");
+    test.put(thumbnails, "t");
+    int calls = 0;
+    engine.OnDoInternAction = [&](const std::string&, bool) { ++calls; };
+    const std::string refusal =
+        "Aktion Intern: error protected item in the clean-up folders " + thumbnails;
+    for (const bool report : {true, false}) {
+        engine.SetReport(report);
+        for (const char* line : {"intern|SAGE_11", "intern|SAGE_16"}) {
+            SCOPED_TRACE(std::string(line) + (report ? " (simulated)" : " (real)"));
+            log.lines.clear();
+            EXPECT_FALSE(RunLine(engine, line, {"file|" + thumbnails}));
+            EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), refusal), log.lines.end());
+            // A protected folder above the category's folder holds the same file.
+            EXPECT_FALSE(RunLine(engine, line, {"path|" + microsoft}));
+        }
+        // Another category, and protected items outside the folders, leave the function alone.
+        EXPECT_TRUE(RunLine(engine, "intern|SAGE_3", {"file|" + thumbnails}));
+        EXPECT_TRUE(RunLine(engine, "intern|SAGE_11", {"file|" + microsoft + "\\keep.txt"}));
+    }
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(test.content(thumbnails), "t");
 }
 
 } // namespace

@@ -85,6 +85,19 @@ TEST_F(LspActions, FileNameRemovesEveryMatchAndRenumbersTheRest) {
     EXPECT_EQ(executorLines(), expected);
 }
 
+TEST_F(LspActions, AGapInTheNumberingRemovesTheEntryThatMatched) {
+    test_support::ClearCatalog(machine());
+    test_support::SetCatalogEntry(machine(), 1, "C:\\LSP\\a.dll");
+    test_support::SetCatalogEntry(machine(), 2, "C:\\LSP\\b.dll");
+    test_support::SetCatalogEntry(machine(), 4, "C:\\LSP\\x.dll");
+    test_support::SetCatalogEntry(machine(), 5, "C:\\LSP\\c.dll");
+    test_support::SetCatalogCount(machine(), 4);
+    EXPECT_TRUE(RunLine(engine, "lsp|kill|filename|x.dll"));
+    EXPECT_EQ(catalog(), (Lines{"000000000001=C:\\LSP\\a.dll", "000000000002=C:\\LSP\\b.dll",
+                                "000000000003=C:\\LSP\\c.dll"}));
+    EXPECT_EQ(entryCount(), 3u);
+}
+
 TEST_F(LspActions, FullPathAndFingerprintRemoveTheirEntries) {
     test.writeFile("C:\\LSP\\hashed.dll", "the provider to remove");
     test.writeFile("C:\\LSP\\other.dll", "another provider");

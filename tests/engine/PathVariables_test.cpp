@@ -304,7 +304,7 @@ TEST(SubstituteVars, PluginThenGlobalNamesIgnoringCase) {
                                 "\\Roaming\\y",
                                 "path|C:\\Two\\C:\\Windows\\One", // %WINDIR% of a value replaced
                                 "path|%UNKNOWN%\\%3%",
-                                "path|ab",
+                                "path|a(((888b", // no value: a folder that never exists
                                 "no variables here",
                             }));
 
@@ -342,6 +342,6 @@ TEST(SubstituteProtectLines, WildcardLinesProtectTheRealFolders) {
     EXPECT_TRUE(matcher.IsProtected("C:\\Windows\\Fonts\\arial.ttf", expressions));
     EXPECT_TRUE(matcher.IsProtected("C:\\Program Files (x86)\\Vendor\\app.cfg", expressions));
     EXPECT_FALSE(matcher.IsProtected("C:\\Program Files (x86)\\Vendor\\app2.cfg", expressions));
-    // Capitals the author wrote match nothing: the searched text is lower-cased.
-    EXPECT_FALSE(matcher.IsProtected("C:\\Windows\\Temp\\x.tmp", expressions));
+    // Capitals the author wrote match without case: the searched text is lower-cased.
+    EXPECT_TRUE(matcher.IsProtected("C:\\Windows\\Temp\\x.tmp", expressions));
 }

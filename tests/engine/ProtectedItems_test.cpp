@@ -41,7 +41,8 @@ TEST(ConvertProtectLine, LineForms) {
         {"path|C:\\Windows", "(c:\\\\windows\\\\.*)"},
         {"Path | C:\\Windows\\ ", "(c:\\\\windows\\\\.*)"},
         {"path|C:\\Users\\*\\Secret", "(c:\\\\users\\\\" + kStar + "\\\\secret)"},
-        {"registry|HKCU\\Software\\Keep", "(hkcu\\\\software\\\\keep\\\\.*)"},
+        // Registry items name their root in its long form, as the keys are tested.
+        {"registry|HKCU\\Software\\Keep", "(hkey_current_user\\\\software\\\\keep\\\\.*)"},
         // Two fields with an extension.
         {"file|C:\\dir\\file.txt", "(c:\\\\dir\\\\file\\.txt)"},
         {"file|C:\\dir\\*.txt", "(c:\\\\dir\\\\.*)(" + kStar + "\\.txt)"},
@@ -53,7 +54,7 @@ TEST(ConvertProtectLine, LineForms) {
         {"file|C:\\Data| ", "(c:\\\\data\\\\)"},  // an empty names field
         {"file|C:\\Data|", "(c:\\\\data\\\\.*)"}, // no third field after a final "|"
         {"path|C:\\Data|*.doc", "(c:\\\\data\\\\)(.*\\\\){0,1}(" + kStar + "\\.doc)"},
-        {"reg|HKCU\\Soft|?ey", "(hkcu\\\\soft\\\\)(.*\\\\){0,1}(.ey)"},
+        {"reg|HKCU\\Soft|?ey", "(hkey_current_user\\\\soft\\\\)(.*\\\\){0,1}(.ey)"},
         {"file|?:\\Data|x", "((^.):\\\\data\\\\)(x)"},
     };
     for (const auto& [line, expected] : cases) {
@@ -81,7 +82,7 @@ TEST(ConvertProtectList, StopsAtTheFirstInvalidLine) {
     TProtectedItems matcher;
     EXPECT_TRUE(matcher.ConvertProtectList(good));
     EXPECT_EQ(good.Count(), 2);
-    EXPECT_TRUE(matcher.IsProtected("HKLM\\B\\C", good));
+    EXPECT_TRUE(matcher.IsProtected("HKEY_LOCAL_MACHINE\\B\\C", good));
 }
 
 TEST(IsProtected, ConvertedLinesAgainstPaths) {
@@ -112,7 +113,14 @@ TEST(IsProtected, ConvertedLinesAgainstPaths) {
         {"file|C:\\dir|?.txt", "C:\\dir\\ab.txt", false},
         {"file|?:\\dir|x.txt", "D:\\dir\\x.txt", true}, // "?" first: any drive
         {"file|?:\\dir|x.txt", "\\\\dir\\x.txt", false},
-        {"reg|HKCU\\Software\\Keep", "HKCU\\Software\\Keep\\Sub", true},
+        // Registry items in the spelling the tested keys have: long roots, one "\\" each.
+        {"reg|HKCU\\Software\\Keep", "HKEY_CURRENT_USER\\Software\\Keep\\Sub\\", true},
+        {"reg|HKU\\S-1\\Software\\Keep", "HKEY_USERS\\S-1\\Software\\Keep\\", true},
+        {"reg|\\HKLM\\\\Software\\Keep\\", "HKEY_LOCAL_MACHINE\\Software\\Keep\\", true},
+        {"reg|HKCU\\Software\\Keep", "HKEY_CURRENT_USER\\Software\\Keeper\\", false},
+        // "/" separates names in file and folder items as "\\" does.
+        {"file|C:/dir/file.txt", "C:\\dir\\file.txt", true},
+        {"path|C:/data|*.doc", "C:\\data\\sub\\x.doc", true},
     };
     TProtectedItems matcher;
     for (const Case& c : cases) {
@@ -131,8 +139,10 @@ TEST(IsProtected, ListsOfExpressions) {
     const Case cases[] = {
         {{"c:\\\\one", "c:\\\\two", "c:\\\\three"}, "C:\\Three\\x", true},
         {{"c:\\\\one", "c:\\\\two"}, "C:\\Four\\x", false},
-        {{"C:\\\\Windows"}, "C:\\Windows\\x", false}, // capitals never meet the lowered text
-        {{"x?", "zzz"}, "ax", false},                 // the first match is empty: no match
+        {{"C:\\\\Windows"}, "C:\\Windows\\x", true}, // capitals: compiled without case
+        {{"C:\\\\Windows", "c:\\\\other"}, "C:\\WINDOWS\\x", true}, // also when combined
+        {{"\\Sx"}, "c: x", false},    // an escape is no capital letter
+        {{"x?", "zzz"}, "ax", false}, // the first match is empty: no match
         {{"x?", "a"}, "ax", true},
         {{"^c:"}, "C:\\x", true},
         {{"é\\\\"}, "C:\\CAFÉ\\x", true}, // lower-cased beyond ASCII

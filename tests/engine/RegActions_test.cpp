@@ -253,7 +253,8 @@ TEST_F(RegActions, ReportChangesNothingAndTracesOnlyProtectedKeys) {
     EXPECT_TRUE(RunLine(engine, "reg|delkey|HKCU|" + kVendor + "\\Other", {protectedItem}));
     EXPECT_TRUE(RunLine(engine, "reg|setvalue|HKCU|" + kTool + "|n|s|v", {protectedItem}));
     const std::string trace = "Aktion Registry: Protected Item HKEY_CURRENT_USER\\" + kTool + "\\";
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), trace), 2);
+    // delkey, delvalue and setvalue: a protected key is said by every branch that would change it.
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), trace), 3);
     EXPECT_TRUE(value(HKEY_CURRENT_USER, kTool, "a.tmp"));
     EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kVendor + "\\Other"));
     EXPECT_FALSE(value(HKEY_CURRENT_USER, kTool, "n"));
@@ -278,6 +279,37 @@ TEST_F(RegActions, BackupIsWrittenBeforeTheDeletionAndNamedAfterThePlugin) {
               "[HKEY_CURRENT_USER\\Software\\Vendor\\Tool\\A]\r\n\r\n"
               "[HKEY_CURRENT_USER\\Software\\Vendor\\Tool\\A\\A1]\r\n\"v\"=\"1\"\r\n\r\n");
     EXPECT_TRUE(Contains(log.lines, "Aktion Registry-Export: Typ Export"));
+}
+
+TEST_F(RegActions, BackupsStayInTheBackupFolderWhateverThePluginIsCalled) {
+    box.makeFolder("C:\\Backup");
+    engine.SetBackupRegistryKeys(true);
+    engine.SetBackupPath("C:\\Backup");
+    const std::pair<std::string, std::string> cases[] = {
+        {"..\\Documents\\Evil", ".._Documents_Evil_"},
+        {"Tool: Cache?/*", "Tool_ Cache____"},
+    };
+    int key = 0;
+    for (const auto& [name, fileStart] : cases) {
+        SCOPED_TRACE(name);
+        const std::string keyPath = kVendor + "\\Backed" + std::to_string(++key);
+        box.setString(HKEY_CURRENT_USER, keyPath, "v", "1");
+        int32_t code = 0;
+        auto info = engine.ReadActionInfo(
+            code,
+            box.writePlugin("[1]\nName=" + name + "\nAction1=reg|delkey|HKCU|\\" + keyPath + "\n"),
+            "1");
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(engine.ParseActionItem(info.get(), false));
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, keyPath));
+        auto found = machine.files().findFirst("C:\\Backup\\" + fileStart + "*.reg");
+        ASSERT_TRUE(found);
+        // The backup of a key written with a leading "\\" holds the key.
+        EXPECT_NE(ReadWholeFile(&machine.files(), "C:\\Backup\\" + found->name())
+                      .find("[HKEY_CURRENT_USER\\" + keyPath + "]\r\n\"v\"=\"1\""),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(machine.files().findFirst("C:\\Users\\User\\Documents\\*.reg"));
 }
 
 TEST_F(RegActions, AFailedBackupKeepsTheKey) {

@@ -151,6 +151,7 @@ TEST_F(FileFind, SubfolderSearchFollowsTheOpenListing) {
         }
     } while (sub.next());
     EXPECT_EQ(found, names("C:\\Data\\Sub\\*"));
-    EXPECT_EQ(refused, (std::set<std::string>{".", "..", "Trail.", "Swapped", "a.txt", "B.TXT",
-                                              "readme", "notes.txt.bak", "x.log", "ä.doc"}));
+    // "Trail." is no name Windows can hold: it is not listed at all.
+    EXPECT_EQ(refused, (std::set<std::string>{".", "..", "Swapped", "a.txt", "B.TXT", "readme",
+                                              "notes.txt.bak", "x.log", "ä.doc"}));
 }
