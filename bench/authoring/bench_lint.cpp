@@ -4,6 +4,7 @@
 // at most 2x loading. Then lints a 5,000-line buffer as the editor does while the author types and
 // prints the time; goal: well under one frame (16 ms).
 #include "authoring/PluginLinter.h"
+#include "bench/support/Goals.h"
 #include "common/HostFile.h"
 #include "engine/PluginFileOpening.h"
 #include "engine/UMagicCleaner.h"
@@ -86,8 +87,9 @@ int main() {
     unlink(path);
     std::printf("20 MB plug-in file (%zu bytes, %zu findings)\n", file.size(), findings);
     std::printf("  load with TEncBigIniFile: %8.1f ms\n", load * 1000);
-    std::printf("  lint:                     %8.1f ms  (%.2fx loading; goal <= 2x)\n", lint * 1000,
-                lint / load);
+    std::printf("  lint:                     %8.1f ms  (%.2fx loading; goal <= %.1fx) %s\n",
+                lint * 1000, lint / load, bench_goals::kLintOverLoading,
+                bench_goals::Verdict(lint / load <= bench_goals::kLintOverLoading));
     std::printf("  lint on one thread:       %8.1f ms  (%.2fx loading)\n", lintOneThread * 1000,
                 lintOneThread / load);
 
@@ -115,7 +117,8 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     std::printf("editor buffer of %d lines, variables resolved on a machine: %.2f ms per check "
-                "(goal: well under 16 ms)\n",
-                lines, typing * 1000);
+                "(goal: well under %.0f ms) %s\n",
+                lines, typing * 1000, bench_goals::kLiveLintMs,
+                bench_goals::Verdict(typing * 1000 < bench_goals::kLiveLintMs));
     return 0;
 }

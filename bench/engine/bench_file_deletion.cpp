@@ -7,6 +7,7 @@
 //      100,000 files vs `find DIR -type f -printf '%s\n'` (goal 1.1x)
 // TRALVINE_BENCH_SCALE (e.g. 0.1) shrinks every count for a quick run; TRALVINE_BENCH_CASES
 // (e.g. "3" or "1,2") runs only the numbered cases. Prints one table.
+#include "bench/support/Goals.h"
 #include "common/Utf16.h"
 #include "engine/UMagicCleaner.h"
 #include "engine/hostlib/Tralvine64.h"
@@ -28,20 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double Scale() {
-    const char* text = std::getenv("TRALVINE_BENCH_SCALE");
-    const double scale = text ? std::atof(text) : 1.0;
-    return scale > 0 ? scale : 1.0;
-}
-
 // Whether case `number` is wanted (all of them without TRALVINE_BENCH_CASES).
 bool Wanted(char number) {
     const char* cases = std::getenv("TRALVINE_BENCH_CASES");
     return !cases || std::strchr(cases, number) != nullptr;
-}
-
-int Scaled(int count) {
-    return std::max(1, static_cast<int>(count * Scale()));
 }
 
 template <class F> double Seconds(F&& work) {
@@ -85,7 +76,7 @@ void MakeTree(const fs::path& root, int folders, int perFolder, std::size_t size
 void Row(const char* what, double ours, const char* tool, double theirs, double goal) {
     const double ratio = ours / theirs;
     std::printf("%-44s %9.3f s   %-22s %9.3f s   %6.2fx   <= %.1fx %s\n", what, ours, tool, theirs,
-                ratio, goal, ratio <= goal ? "ok" : "MISSED");
+                ratio, goal, bench_goals::Verdict(ratio <= goal));
 }
 
 } // namespace
@@ -106,7 +97,7 @@ int main() {
 
     // 1. Large files through the library alone.
     if (Wanted('1')) {
-        const int count = Scaled(50);
+        const int count = bench_goals::Scaled(50);
         const std::size_t size = 20u << 20;
         const fs::path big = drive / "Big";
         fs::create_directories(big);
@@ -127,12 +118,12 @@ int main() {
         make();
         const double shred = Seconds([&] { Shell("shred -n1 -u " + Quoted(big) + "/big*.bin"); });
         Row((std::to_string(count) + " files of 20 MB, overwrite and delete").c_str(), ours,
-            "shred -n1 -u", shred, 1.1);
+            "shred -n1 -u", shred, bench_goals::kOverwriteLargeFiles);
     }
 
     // 2. Many small files through the file executor, for real.
     if (Wanted('2')) {
-        const int folders = Scaled(2000);
+        const int folders = bench_goals::Scaled(2000);
         const fs::path small = drive / "Small";
         TMagicCleaner engine(machine);
         TStringList none;
@@ -147,13 +138,13 @@ int main() {
         MakeTree(small, folders, 10, 2048, random);
         const double rm = Seconds([&] { Shell("rm -rf " + Quoted(small)); });
         const std::string what = "file|delete ++, " + std::to_string(folders * 10) + " files";
-        Row(what.c_str(), ours, "shred -n1 -u", shred, 1.5);
-        Row(what.c_str(), ours, "rm -rf (floor)", rm, 3.0);
+        Row(what.c_str(), ours, "shred -n1 -u", shred, bench_goals::kOverwriteTree);
+        Row(what.c_str(), ours, "rm -rf (floor)", rm, bench_goals::kDeleteTreeFloor);
     }
 
     // 3. A simulated delete over many files.
     if (Wanted('3')) {
-        const int folders = Scaled(10000);
+        const int folders = bench_goals::Scaled(10000);
         const fs::path many = drive / "Many";
         MakeTree(many, folders, 10, 16, random);
         TMagicCleaner engine(machine);
@@ -175,7 +166,7 @@ int main() {
             theirs = std::min(theirs, Seconds([&] { Shell(find); }));
         }
         const std::string what = "simulated delete, " + std::to_string(folders * 10) + " files";
-        Row(what.c_str(), ours, "find -printf '%s'", theirs, 1.1);
+        Row(what.c_str(), ours, "find -printf '%s'", theirs, bench_goals::kCollectSizes);
     }
 
     platform::Machine::setCurrent(nullptr);

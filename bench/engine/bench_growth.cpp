@@ -13,6 +13,7 @@
 // busy processor does not inflate.
 // Usage: bench_growth [--quick]. The trees hold 100,000 and 1,000,000 files (about a minute, in
 // ./scripts/bench); with --quick a tenth of that, for a look while working on the walk.
+#include "bench/support/Goals.h"
 #include "bench/support/PluginFileText.h"
 #include "bench/support/RatioReport.h"
 #include "engine/UMagicCleaner.h"
@@ -41,8 +42,8 @@ namespace fs = std::filesystem;
 
 constexpr int kFilesPerFolder = 100;
 constexpr int kFoldersPerGroup = 100;
-constexpr double kPeakGoalBytes = 300.0 * 1024 * 1024;
-constexpr double kGrowthGoal = 11.0;
+using bench_goals::kGrowthPeakBytes;
+using bench_goals::kGrowthTenfold;
 
 // `files` empty files in folders of 100, grouped by 100 folders, below `root`.
 void MakeTree(const fs::path& root, int files) {
@@ -187,9 +188,10 @@ void ReportGrowth(const std::string& what, const std::string& size, const std::s
                 largeRun.cpuSeconds * 1e3, small.c_str(), smallRun.cpuSeconds * 1e3,
                 largeRun.cpuSeconds / smallRun.cpuSeconds);
     if (withPeak)
-        std::printf("%-44s peak %6.1f MB at %s, %6.1f MB at %s  (goal < 300 MB) %s\n", "",
+        std::printf("%-44s peak %6.1f MB at %s, %6.1f MB at %s  (goal < %.0f MB) %s\n", "",
                     largeRun.peakBytes / 1048576, size.c_str(), smallRun.peakBytes / 1048576,
-                    small.c_str(), largeRun.peakBytes < kPeakGoalBytes ? "ok" : "MISSED");
+                    small.c_str(), kGrowthPeakBytes / 1048576,
+                    bench_goals::Verdict(largeRun.peakBytes < kGrowthPeakBytes));
 }
 
 // The reference tool's own growth over the same trees, for reading ours against.
@@ -239,13 +241,15 @@ void TreeGrowth(const fs::path& scratch, int small, int runs) {
 
     const std::string large = std::to_string(counts[1]) + " files";
     const std::string smaller = std::to_string(counts[0]) + " files";
-    ReportGrowth("simulated delete", large, smaller, simulated[0], simulated[1], kGrowthGoal, true);
-    ReportGrowth("collection run", large, smaller, collected[0], collected[1], kGrowthGoal, true);
+    ReportGrowth("simulated delete", large, smaller, simulated[0], simulated[1], kGrowthTenfold,
+                 true);
+    ReportGrowth("collection run", large, smaller, collected[0], collected[1], kGrowthTenfold,
+                 true);
     ReportToolGrowth(large, smaller, found[0], found[1]);
 }
 
 void PluginFileGrowth(const fs::path& scratch, int runs) {
-    const int sections[2] = {2000, 20000};
+    const int sections[2] = {bench_goals::Scaled(2000), bench_goals::Scaled(20000)};
     fs::path files[2];
     double sizes[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
@@ -269,13 +273,14 @@ void PluginFileGrowth(const fs::path& scratch, int runs) {
     char large[32], small[32];
     std::snprintf(large, sizeof large, "%.0f MB", sizes[1] / 1e6);
     std::snprintf(small, sizeof small, "the same, %.0f MB", sizes[0] / 1e6);
-    ReportGrowth("plug-in file read", large, small, loads[0], loads[1], kGrowthGoal, false);
+    ReportGrowth("plug-in file read", large, small, loads[0], loads[1], kGrowthTenfold, false);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool full = !(argc > 1 && std::strcmp(argv[1], "--quick") == 0);
+    const bool full =
+        !(argc > 1 && std::strcmp(argv[1], "--quick") == 0) && bench_goals::Scale() >= 1.0;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-bench-growth-XXXXXX";
     if (!mkdtemp(pattern.data()))

@@ -5,6 +5,7 @@
 //   2. "proc|kill|HASH|…" run for real over 100 running processes of the machine, beside the
 //      floor of listing those processes (printed for information).
 // TRALVINE_BENCH_SCALE (e.g. 0.1) shrinks the counts for a quick run. Best of three runs each.
+#include "bench/support/Goals.h"
 #include "bench/support/RatioReport.h"
 #include "common/StringList.h"
 #include "engine/UMagicCleaner.h"
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 constexpr int kRuns = 3;
 constexpr std::size_t kPart = 4096;
 constexpr off_t kFileSize = 1 << 20;
-
-int Scaled(int count) {
-    const char* text = std::getenv("TRALVINE_BENCH_SCALE");
-    const double scale = text && std::atof(text) > 0 ? std::atof(text) : 1.0;
-    return std::max(1, static_cast<int>(count * scale));
-}
 
 void WriteSparseFile(const std::string& path, int seed) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -71,7 +66,7 @@ std::size_t ReadBothEnds(const std::string& path) {
 }
 
 void BenchFingerprints(platform::Machine& machine, TMagicCleaner& engine) {
-    const int files = Scaled(10000);
+    const int files = bench_goals::Scaled(10000);
     machine.files().forceDirectories("C:\\Prints");
     const std::string folder = *machine.hostPath("C:\\Prints");
     std::vector<std::string> windowsPaths, hostPaths;
@@ -95,11 +90,11 @@ void BenchFingerprints(platform::Machine& machine, TMagicCleaner& engine) {
         std::fprintf(stderr, "%zu fingerprints failed\n", failures);
     char what[64];
     std::snprintf(what, sizeof what, "fingerprints of %d files of 1 MB", files);
-    ReportRatio(what, ours, "open twice, read ends", floor, 1.5);
+    ReportRatio(what, ours, "open twice, read ends", floor, bench_goals::kFingerprints);
 }
 
 void BenchKillByHash(platform::Machine& machine, TMagicCleaner& engine) {
-    const int processes = Scaled(100);
+    const int processes = bench_goals::Scaled(100);
     machine.files().forceDirectories("C:\\Tools");
     const std::string program = *machine.hostPath("C:\\Tools") + "/sleeper.exe";
     fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);

@@ -4,6 +4,7 @@
 // of several runs, ours and grep's taken in turns so that a busy moment of the machine weighs
 // on both alike), the match counts and the ratio. The files live in a temporary folder that is
 // removed at the end.
+#include "bench/support/Goals.h"
 #include "bench/support/RatioReport.h"
 #include "common/StringList.h"
 #include "engine/ProtectedItems.h"
@@ -164,6 +165,6 @@ int main() {
                 expressions.Count(), compileTime * 1e3);
     std::printf("  %ld protected, grep: %ld matching lines\n", ourCount, grepCount);
     bench_support::ReportRatio("IsProtected, 100,000 paths x 50 expressions", ours,
-                               "LC_ALL=C grep -c -E", grep, 1.0);
+                               "LC_ALL=C grep -c -E", grep, bench_goals::kProtectedItems);
     return ourCount == grepCount ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // - resolving in exact case vs a plain lstat of the host path.
 // Usage: bench_files [files]   (default 100000). Each figure is the best of five runs, ours and
 // the reference tool's taken in turn.
+#include "bench/support/Goals.h"
 #include "bench/support/RatioReport.h"
 #include "platform/files/FileSystem.h"
 
@@ -69,7 +70,7 @@ long WalkFolder(FileSystem& fs, const std::string& folder, bool withDetails) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int fileCount = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int fileCount = argc > 1 ? std::atoi(argv[1]) : bench_goals::Scaled(100000);
     const char* tmp = std::getenv("TMPDIR");
     std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/tralvine-bench-files-XXXXXX";
     if (!mkdtemp(root.data()))
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
         });
     if (walked != fileCount)
         std::printf("walk found %ld files, expected %d\n", walked, fileCount);
-    ReportRatio("find-first/next walk (names, folder bit)", ours, "find -type f", find, 1.5);
+    ReportRatio("find-first/next walk (names, folder bit)", ours, "find -type f", find,
+                bench_goals::kFindWalk);
     long detailed = 0;
     const std::string printf =
         "find '" + drive + "' -type f -printf '%s %A@ %T@ %C@ %m\\n' > /dev/null";
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     if (detailed != fileCount)
         std::printf("detailed walk found %ld files, expected %d\n", detailed, fileCount);
     ReportRatio("the walk reading size, times, attributes", withDetails, "find -printf (stat)",
-                findPrintf, 1.5);
+                findPrintf, bench_goals::kWalkWithDetails);
 
     long missing = 0;
     auto resolveAll = [&](const std::vector<std::string>& paths) {
@@ -149,8 +151,10 @@ int main(int argc, char** argv) {
     });
     if (missingExact || missingWrong)
         std::printf("unresolved: %ld exact, %ld wrong case\n", missingExact, missingWrong);
-    ReportRatio("resolve, wrong letter case", wrong, "resolve, exact case", exact, 3.0);
-    ReportRatio("resolve, exact case", exact, "lstat of host path", plain, 2.0);
+    ReportRatio("resolve, wrong letter case", wrong, "resolve, exact case", exact,
+                bench_goals::kResolveWrongCase);
+    ReportRatio("resolve, exact case", exact, "lstat of host path", plain,
+                bench_goals::kResolveExactCase);
 
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;

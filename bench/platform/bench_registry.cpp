@@ -4,6 +4,7 @@
 // Both databases use the store's settings (WAL, synchronous=NORMAL) in a fresh temporary
 // folder. Prints the best of several runs of each (taken in turns, so that a busy moment of the
 // machine weighs on both alike) and their ratio. Goal: at most 1.2x.
+#include "bench/support/Goals.h"
 #include "bench/support/RatioReport.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/Registry.h"
@@ -174,6 +175,6 @@ int main() {
     std::printf("plain SQLite:   write %.3f s  read %.3f s  total %.3f s\n", plain.write,
                 plain.read, plain.total());
     bench_support::ReportRatio("registry batch of 100,000 values, read back", ours.total(),
-                               "plain SQLite", plain.total(), 1.2);
+                               "plain SQLite", plain.total(), bench_goals::kRegistryBatch);
     return 0;
 }

@@ -3,6 +3,7 @@
 // of several runs, file in the page cache), their ratio, and each loader's peak memory relative
 // to the file size (measured in a forked child). Goals: at most 1.5x inih's time, under 3x the
 // file size.
+#include "bench/support/Goals.h"
 #include "bench/support/PluginFileText.h"
 
 #include <algorithm>
@@ -97,9 +98,10 @@ int main() {
                 oursPeak / 1048576.0, oursPeak / fileSize);
     std::printf("libinih parse:       %8.1f ms   peak +%.0f MiB = %.2fx file size\n", inih * 1e3,
                 inihPeak / 1048576.0, inihPeak / fileSize);
-    std::printf("ratio ours/inih: %.2f (goal <= 1.5): %s\n", ours / inih,
-                ours / inih <= 1.5 ? "met" : "MISSED");
-    std::printf("peak memory: %.2fx file size (goal < 3): %s\n", oursPeak / fileSize,
-                oursPeak / fileSize < 3 ? "met" : "MISSED");
+    std::printf("ratio ours/inih: %.2f (goal <= %.1f): %s\n", ours / inih, bench_goals::kPluginLoad,
+                bench_goals::Verdict(ours / inih <= bench_goals::kPluginLoad));
+    std::printf("peak memory: %.2fx file size (goal < %.0f): %s\n", oursPeak / fileSize,
+                bench_goals::kPluginLoadPeakPerByte,
+                bench_goals::Verdict(oursPeak / fileSize < bench_goals::kPluginLoadPeakPerByte));
     return 0;
 }

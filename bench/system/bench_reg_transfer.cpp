@@ -4,6 +4,7 @@
 // stream plus the same number of registry-store operations in one batch (reading each value
 // for the export, writing each value for the import). Prints the best of several runs of each
 // figure and their ratio. Goal: at most 1.5x each.
+#include "bench/support/Goals.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/Registry.h"
 #include "system/ExRegistry.h"
@@ -156,8 +157,10 @@ void importRun(const std::string& folder, const std::string& regFile, Figures& f
 }
 
 void print(const char* what, const Figures& figures) {
-    std::printf("%-8s ours %8.3f s   reference %8.3f s   ratio %5.2fx (goal <= 1.5x)\n", what,
-                figures.ours, figures.reference, figures.ours / figures.reference);
+    const double ratio = figures.ours / figures.reference;
+    std::printf("%-8s ours %8.3f s   reference %8.3f s   ratio %5.2fx (goal <= %.1fx) %s\n", what,
+                figures.ours, figures.reference, ratio, bench_goals::kRegTransfer,
+                bench_goals::Verdict(ratio <= bench_goals::kRegTransfer));
 }
 
 } // namespace

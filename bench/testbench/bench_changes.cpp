@@ -4,6 +4,7 @@
 // - an exact preview of a small plug-in (copy, real run, report) beside a simulated run.
 // Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each, ours
 // and the reference's taken in turn.
+#include "bench/support/Goals.h"
 #include "bench/support/RatioReport.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
@@ -57,8 +58,8 @@ void Fill(platform::Machine& machine, int files, int values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int values = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int files = argc > 1 ? std::atoi(argv[1]) : bench_goals::Scaled(100000);
+    const int values = argc > 2 ? std::atoi(argv[2]) : bench_goals::Scaled(100000);
     const fs::path temp =
         fs::temp_directory_path() / ("tralvine-bench-changes-" + std::to_string(getpid()));
     const fs::path folder = temp / "machine";
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "reference command failed\n");
         });
-    ReportRatio("snapshot and difference", ours, "find -printf + .dump", theirs, 1.5);
+    ReportRatio("snapshot and difference", ours, "find -printf + .dump", theirs,
+                bench_goals::kChangeSnapshot);
 
     // A small plug-in: one delete of one folder's files.
     const std::string plugin = (temp / "small.ini").string();
