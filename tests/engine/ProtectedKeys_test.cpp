@@ -5,9 +5,9 @@
 // exactly as before.
 #include "platform/registry/RegValueData.h"
 #include "platform/registry/RegistryKeyNames.h"
-#include "system/ExRegistry.h"
 #include "system/USystemLevel.h"
 #include "tests/engine/support/EngineTestMachine.h"
+#include "tests/engine/support/RegistrySnapshot.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -41,22 +41,8 @@ protected:
 
     std::string sid() { return machine.registry().identity().userSid; }
 
-    // Every key and value below `key`, as "path|name=data" lines.
     std::vector<std::string> snapshot(uint32_t root, const std::string& key) {
-        std::vector<std::string> lines;
-        TExRegistry reg(machine.registry(), nullptr, KEY_READ);
-        reg.SetRoot(root, "");
-        if (!reg.OpenKeyReadOnly("\\" + key))
-            return lines;
-        reg.Walk(
-            [&](const std::string& keyName, const std::string& valueName, uint32_t type,
-                const void* data, int32_t size, bool, bool&) {
-                lines.push_back(keyName + "|" + valueName + "=" + std::to_string(type) + ":" +
-                                std::string(static_cast<const char*>(data ? data : ""),
-                                            size > 0 ? static_cast<std::size_t>(size) : 0));
-            },
-            true, false);
-        return lines;
+        return engine_testing::SnapshotRegistryKey(machine, root, key);
     }
 
     // Runs a plug-in with one protected item and one action line.
