@@ -7,6 +7,7 @@
 #include "system/WholeFile.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
+#include "tests/engine/support/RegistrySnapshot.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -310,6 +311,37 @@ TEST_F(RegActions, BackupsStayInTheBackupFolderWhateverThePluginIsCalled) {
                   std::string::npos);
     }
     EXPECT_FALSE(machine.files().findFirst("C:\\Users\\User\\Documents\\*.reg"));
+}
+
+// Whatever a deleting line removes, its backup brings back: importing it restores the keys and
+// values exactly as they were.
+TEST_F(RegActions, EveryDeletingLineLeavesABackupThatRestoresWhatWent) {
+    const std::string lines[] = {
+        "reg|delkey|HKCU|" + kTool,
+        "reg|delkey|HKCU|\\" + kTool,
+        "reg|delkey|HKCU|" + kTool + "\\",
+        "reg|delkey|HKEY_CURRENT_USER|Software\\\\Vendor\\Tool",
+        "reg|delvalue|HKCU|" + kTool + "|*",
+        "reg|delvalue|HKCU|\\" + kTool + "|*.log",
+        "reg|delvalue|HKCU|" + kVendor + "\\*|*",
+        "reg|delvalue|HKCU|" + kVendor + "\\T?ol|a.*",
+    };
+    const std::vector<std::string> before =
+        engine_testing::SnapshotRegistryKey(machine, HKEY_CURRENT_USER, kVendor);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const std::string folder = "C:\\Backup" + std::to_string(&line - lines);
+        box.makeFolder(folder);
+        engine.SetBackupRegistryKeys(true);
+        engine.SetBackupPath(folder);
+        EXPECT_TRUE(RunLine(engine, line));
+        EXPECT_NE(engine_testing::SnapshotRegistryKey(machine, HKEY_CURRENT_USER, kVendor), before);
+        auto found = machine.files().findFirst(folder + "\\*.reg");
+        ASSERT_TRUE(found);
+        engine.SetBackupRegistryKeys(false);
+        EXPECT_TRUE(RunLine(engine, "regex|import|" + folder + "\\" + found->name()));
+        EXPECT_EQ(engine_testing::SnapshotRegistryKey(machine, HKEY_CURRENT_USER, kVendor), before);
+    }
 }
 
 TEST_F(RegActions, AFailedBackupKeepsTheKey) {
