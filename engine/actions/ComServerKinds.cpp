@@ -5,11 +5,13 @@
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionFormat.h"
 #include "platform/errors/WinError.h"
-#include "platform/libraries/MachineLibrary.h"
+#include "platform/libraries/ConfinedLibraryCall.h"
 #include "platform/processes/ProcessStart.h"
 #include "platform/typelibs/MsftTypeLib.h"
 #include "platform/typelibs/TypeLibRegistration.h"
 #include "system/QZBaseUtils.h"
+
+#include <chrono>
 
 using namespace platform;
 
@@ -27,30 +29,54 @@ void CheckHResult(int32_t result) {
         throw EComRegistrationError(SysErrorMessage(static_cast<uint32_t>(result)));
 }
 
-// Loads the library and calls its entry point. A library that cannot be loaded, or an entry
-// point that answers a failure, is reported; only a missing entry point fails the action.
+// How long a library's registration entry point may run before it is ended.
+constexpr std::chrono::seconds kEntryPointTimeLimit{60};
+
+// Loads the library and calls its entry point, both in a confined child process: the library's
+// code never runs in this program. A library that cannot be loaded, or an entry point that
+// answers a failure, is reported; a missing entry point, and a library that faults, ends its
+// process or runs past the time limit, fail the action.
 bool CallServerEntryPoint(TMagicCleaner& engine, const std::string& file,
                           const std::string& entryPoint) {
-    const std::unique_ptr<MachineLibrary> library = MachineLibrary::load(engine.Machine(), file);
-    if (!library) {
-        engine.DoError("ComAction: error " +
-                       FormatMessageText("\"%s\" konnte nicht geladen werden", {file}));
-        return true;
-    }
+    using Outcome = LibraryCallResult::Outcome;
+    const LibraryCallResult call =
+        CallLibraryEntryPoint(engine.Machine(), file, entryPoint, kEntryPointTimeLimit);
     const std::string failed =
         "ComAction: " +
         FormatMessageText("Der Aufruf von %s in \"%s\" ist nicht gelungen", {entryPoint, file});
-    void* address = library->procAddress(entryPoint);
-    if (!address) {
+    switch (call.outcome) {
+    case Outcome::NotLoaded:
+        engine.DoError("ComAction: error " +
+                       FormatMessageText("\"%s\" konnte nicht geladen werden", {file}));
+        return true;
+    case Outcome::NoEntryPoint:
         engine.DoError(failed);
         return false;
+    case Outcome::Returned:
+        if (call.result != S_OK)
+            engine.DoError(failed);
+        else
+            engine.DoTrace("ComAction: " +
+                           FormatMessageText("Der Aufruf von %s ist gelungen!", {entryPoint}));
+        return true;
+    case Outcome::Faulted:
+        engine.DoError("ComAction: error " + entryPoint + " in \"" + file + "\" ended with " +
+                       call.detail);
+        return false;
+    case Outcome::Exited:
+        engine.DoError("ComAction: error " + entryPoint + " in \"" + file +
+                       "\" ended its process with " + call.detail);
+        return false;
+    case Outcome::TimedOut:
+        engine.DoError("ComAction: error " + entryPoint + " in \"" + file +
+                       "\" did not return within " + std::to_string(kEntryPointTimeLimit.count()) +
+                       " s and was ended");
+        return false;
+    case Outcome::NotStarted:
+        break;
     }
-    if (CallHResultEntryPoint(address) != S_OK)
-        engine.DoError(failed);
-    else
-        engine.DoTrace("ComAction: " +
-                       FormatMessageText("Der Aufruf von %s ist gelungen!", {entryPoint}));
-    return true;
+    engine.DoError("ComAction: error " + SysErrorMessage(call.error));
+    return false;
 }
 
 void RegisterTypeLibrary(TMagicCleaner& engine, std::string file, bool unregister) {

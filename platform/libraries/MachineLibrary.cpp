@@ -48,8 +48,10 @@ uint32_t CheckSharedObject(const std::string& hostPath) {
     return sharedObject ? ERROR_SUCCESS : ERROR_BAD_EXE_FORMAT;
 }
 
+} // namespace
+
 // The Windows code for a dlopen failure, judged by the loader's text.
-uint32_t LoadError(const char* text) {
+uint32_t LibraryLoadError(const char* text) {
     const std::string message = text ? text : "";
     if (message.find("cannot open shared object file") != std::string::npos)
         return ERROR_MOD_NOT_FOUND;
@@ -58,25 +60,30 @@ uint32_t LoadError(const char* text) {
     return ERROR_BAD_EXE_FORMAT;
 }
 
-} // namespace
-
-std::unique_ptr<MachineLibrary> MachineLibrary::load(Machine& machine,
-                                                     std::string_view windowsPath) {
-    const std::optional<std::string> hostPath = machine.files().resolve(windowsPath, Access::Read);
+std::optional<std::string> LibraryHostPath(Machine& machine, std::string_view windowsPath) {
+    std::optional<std::string> hostPath = machine.files().resolve(windowsPath, Access::Read);
     if (!hostPath) {
         const uint32_t error = GetLastError();
         SetLastError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                          ? ERROR_MOD_NOT_FOUND
                          : error);
-        return nullptr;
+        return std::nullopt;
     }
     if (const uint32_t error = CheckSharedObject(*hostPath)) {
         SetLastError(error);
-        return nullptr;
+        return std::nullopt;
     }
+    return hostPath;
+}
+
+std::unique_ptr<MachineLibrary> MachineLibrary::load(Machine& machine,
+                                                     std::string_view windowsPath) {
+    const std::optional<std::string> hostPath = LibraryHostPath(machine, windowsPath);
+    if (!hostPath)
+        return nullptr;
     void* handle = dlopen(hostPath->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        SetLastError(LoadError(dlerror()));
+        SetLastError(LibraryLoadError(dlerror()));
         return nullptr;
     }
     return std::unique_ptr<MachineLibrary>(new MachineLibrary(handle));

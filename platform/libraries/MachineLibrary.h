@@ -4,12 +4,13 @@
 // by name. Entry points of the shape Windows gives COM servers ("DllRegisterServer": no
 // arguments, an HRESULT back) are called as plain C functions answering a 32-bit result.
 //
-// Loading runs the library's code inside this program, as LoadLibrary does on Windows: only a
-// real run that registers a COM server loads anything.
+// Loading runs the library's code inside this program, as LoadLibrary does on Windows. The engine
+// never does that: it calls entry points through ConfinedLibraryCall.h, in a confined child.
 #include "platform/machine/Machine.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ private:
     explicit MachineLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
+
+// The host path of the library file a Windows path names, when it is a shared object of this
+// computer; nothing with the last error that load answers for it.
+std::optional<std::string> LibraryHostPath(Machine& machine, std::string_view windowsPath);
+// The Windows code of a loader failure, judged by the loader's text.
+uint32_t LibraryLoadError(const char* loaderText);
 
 // Calls an entry point without arguments that answers an HRESULT.
 int32_t CallHResultEntryPoint(void* entryPoint);

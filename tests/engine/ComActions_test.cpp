@@ -4,12 +4,15 @@
 // every failure with its message and answer.
 #include "engine/actions/ComAction.h"
 #include "platform/registry/RegValueData.h"
+#include "platform/sandbox/Confinement.h"
 #include "tests/engine/support/CurrentTestMachine.h"
 #include "tests/engine/support/EngineTestMachine.h"
 #include "tests/support/ComFixtures.h"
 #include "tests/support/MachinePrograms.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +132,47 @@ TEST_F(ComActions, LibraryFailures) {
                      "\"C:\\Lib\\server.dll\" ist nicht gelungen",
                      "Deregistriere COM Objekt", "ComAction: END"}));
     EXPECT_EQ(ComServerTrace(machine(), "C:\\Lib\\server.dll"), Lines{"DllUnregisterServer"});
+}
+
+// A library's code runs in a child process of its own: a fault or an exit there is one error line,
+// the action fails and the run goes on.
+TEST_F(ComActions, LibrariesThatFaultOrExitFailTheActionOnly) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"fault", "ComAction: error DllRegisterServer in \"C:\\Lib\\server.dll\" ended with "
+                  "signal 11 (Segmentation fault)"},
+        {"exit", "ComAction: error DllRegisterServer in \"C:\\Lib\\server.dll\" ended its "
+                 "process with exit code 3"},
+    };
+    for (const auto& [mode, line] : cases) {
+        SCOPED_TRACE(mode);
+        setenv("TRALVINE_COM_FIXTURE_MODE", mode, 1);
+        log.lines.clear();
+        const bool result = RunLine(engine, "com|register|C:\\Lib\\server.dll");
+        unsetenv("TRALVINE_COM_FIXTURE_MODE");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(executorLines(),
+                  (Lines{"ComAction: START", "ComAction: Register C:\\Lib\\server.dll", line,
+                         "Registriere COM Objekt", "ComAction: END"}));
+    }
+}
+
+// What a library writes at load time and from its entry point reaches the machine only.
+TEST_F(ComActions, LibraryCodeChangesNothingOutsideTheMachine) {
+    if (!platform::ConfinementAvailable())
+        GTEST_SKIP() << "the kernel or the computer offers no namespaces for confinement";
+    test_support::TempFolder outside("tralvine-decoy");
+    const std::string decoy = (outside.path() / "decoy.txt").string();
+    const std::string inside =
+        *machine().files().resolve("C:\\Lib\\inside.txt", Access::Change, ResolveMode::ForCreate);
+    for (const std::string& target : {decoy, inside}) {
+        setenv("TRALVINE_COM_FIXTURE_MODE", ("write:" + target).c_str(), 1);
+        EXPECT_TRUE(RunLine(engine, "com|register|C:\\Lib\\server.dll"));
+        unsetenv("TRALVINE_COM_FIXTURE_MODE");
+    }
+    EXPECT_FALSE(std::filesystem::exists(decoy));
+    EXPECT_TRUE(machine().files().fileExists("C:\\Lib\\inside.txt"));
+    EXPECT_EQ(ComServerTrace(machine(), "C:\\Lib\\server.dll"),
+              (Lines{"DllRegisterServer", "DllRegisterServer"}));
 }
 
 TEST_F(ComActions, TypeLibrariesRegisterUnderTypeLibAndUnregister) {

@@ -1,11 +1,15 @@
 // Libraries of the machine loaded as shared objects: entry points found by name and called,
 // and the Windows codes for files that are no library of this computer.
 #include "platform/errors/WinError.h"
+#include "platform/libraries/ConfinedLibraryCall.h"
 #include "platform/libraries/MachineLibrary.h"
+#include "platform/sandbox/Confinement.h"
 #include "tests/support/ComFixtures.h"
 #include "tests/support/MachinePrograms.h"
 #include "tests/support/TestMachine.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +71,44 @@ TEST_F(MachineLibraries, FilesThatAreNoLibraryFailWithTheirCodes) {
         EXPECT_EQ(GetLastError(), c.error);
     }
     EXPECT_EQ(SysErrorMessage(ERROR_BAD_EXE_FORMAT), "%1 is not a valid Win32 application.");
+}
+
+} // namespace
+
+namespace {
+
+// The same entry points called in a child process: its answer, the load errors, and a library
+// that never returns, ended at the time limit.
+TEST_F(MachineLibraries, ConfinedCallsAnswerAsTheLibraryDid) {
+    using Outcome = LibraryCallResult::Outcome;
+    using namespace std::chrono_literals;
+    test_support::InstallComServerLibrary(machine(), "C:\\Lib\\Server.dll");
+    test_support::InstallPlainLibrary(machine(), "C:\\Lib\\plain.dll");
+    test.writeFile("C:\\Lib\\text.dll", "no shared object");
+
+    LibraryCallResult call =
+        CallLibraryEntryPoint(machine(), "C:\\Lib\\Server.dll", "DllRegisterServer", 10s);
+    EXPECT_EQ(call.outcome, Outcome::Returned);
+    EXPECT_EQ(call.result, S_OK);
+    EXPECT_EQ(call.confined, ConfinementAvailable());
+    EXPECT_EQ(test_support::ComServerTrace(machine(), "C:\\Lib\\Server.dll"),
+              Lines{"DllRegisterServer"});
+
+    EXPECT_EQ(
+        CallLibraryEntryPoint(machine(), "C:\\Lib\\plain.dll", "DllRegisterServer", 10s).outcome,
+        Outcome::NoEntryPoint);
+    for (const auto& [path, error] :
+         {std::pair<const char*, uint32_t>{"C:\\Lib\\text.dll", ERROR_BAD_EXE_FORMAT},
+          {"C:\\Lib\\none.dll", ERROR_MOD_NOT_FOUND}}) {
+        call = CallLibraryEntryPoint(machine(), path, "DllRegisterServer", 10s);
+        EXPECT_EQ(call.outcome, Outcome::NotLoaded) << path;
+        EXPECT_EQ(call.error, error) << path;
+    }
+
+    setenv("TRALVINE_COM_FIXTURE_MODE", "loop", 1);
+    call = CallLibraryEntryPoint(machine(), "C:\\Lib\\Server.dll", "DllRegisterServer", 300ms);
+    unsetenv("TRALVINE_COM_FIXTURE_MODE");
+    EXPECT_EQ(call.outcome, Outcome::TimedOut);
 }
 
 } // namespace
