@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,9 @@ struct Pipe {
     setsid();
     for (int fd = 0; fd < 3; ++fd)
         dup2(devNull, fd);
+    // No handle inheritance: every other descriptor of the caller closes at the program's start
+    // (the error pipe is among them, so it stays open until then).
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     int err = 0;
     if (chdir(folder) == 0) {
         execve(program, argv, environ);

@@ -10,6 +10,7 @@
 #include "tests/support/TestMachine.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -83,6 +84,23 @@ TEST_F(MachineProcesses, ChildReportsExitCodeArgumentsAndCurrentFolder) {
     ASSERT_TRUE(child->exitCode(code));
     EXPECT_EQ(code, 3u);
     EXPECT_EQ(content("C:\\Tools\\out.txt"), "a b|c\"d|");
+}
+
+// A started program gets the standard descriptors only, whatever the caller holds open.
+TEST_F(MachineProcesses, ProgramsInheritNoOtherDescriptor) {
+    const int opened = open("/dev/null", O_RDONLY);
+    const int held = dup2(opened, 57); // without close-on-exec, at a number no shell uses
+    close(opened);
+    ASSERT_EQ(held, 57);
+    ASSERT_TRUE(machine().files().setCurrentFolder("C:\\Tools"));
+    auto child = CreateMachineProcess(machine(), "shell -c \"ls /proc/$$/fd > fds.txt\"",
+                                      ProcessLifetime::Child);
+    close(held);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait(INFINITE), WAIT_OBJECT_0);
+    const std::string fds = "\n" + content("C:\\Tools\\fds.txt");
+    EXPECT_NE(fds.find("\n0\n1\n"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("\n57\n"), std::string::npos) << fds;
 }
 
 TEST_F(MachineProcesses, StartFailuresCarryWindowsCodes) {
