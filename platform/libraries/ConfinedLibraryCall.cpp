@@ -143,11 +143,8 @@ LibraryCallResult CallLibraryEntryPoint(Machine& machine, std::string_view windo
     } else if (WIFSIGNALED(status)) {
         call.outcome = LibraryCallResult::Outcome::Faulted;
         call.detail = SignalText(WTERMSIG(status));
-    } else if (call.confined && WIFEXITED(status) && WEXITSTATUS(status) > 128) {
-        // The confining program ends with 128 and the signal of the program inside.
-        call.outcome = LibraryCallResult::Outcome::Faulted;
-        call.detail = SignalText(WEXITSTATUS(status) - 128);
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+    } else if (WIFEXITED(status) && (WEXITSTATUS(status) == 127 || WEXITSTATUS(status) == 125)) {
+        // The host program could not be started, or not confined.
         call.outcome = LibraryCallResult::Outcome::NotStarted;
         call.error = ERROR_FILE_NOT_FOUND;
     } else {

@@ -2,6 +2,7 @@
 
 #include "platform/errors/WinError.h"
 #include "platform/processes/CommandLine.h"
+#include "platform/sandbox/Confinement.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,7 +47,7 @@ struct Pipe {
 
 // Only async-signal-safe calls from here on: the caller may have threads.
 [[noreturn]] void ExecInChild(const char* program, char* const* argv, const char* folder,
-                              int devNull, int errorPipe) {
+                              int devNull, int errorPipe, bool confined) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -58,6 +59,9 @@ struct Pipe {
     // No handle inheritance: every other descriptor of the caller closes at the program's start
     // (the error pipe is among them, so it stays open until then).
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    // The confining program reports a failed start of the program itself through the pipe.
+    if (confined)
+        fcntl(errorPipe, F_SETFD, 0);
     int err = 0;
     if (chdir(folder) == 0) {
         execve(program, argv, environ);
@@ -106,14 +110,17 @@ std::unique_ptr<ProcessHandle> StartProgram(Machine& machine, std::string_view p
     if (!program || !folder)
         return nullptr;
     arguments.insert(arguments.begin(), *program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
 
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     Pipe errors;
     Pipe started; // the detached program's id, from the intermediate process
+    // Confined, the program is started by the confining program, which then becomes it.
+    const std::vector<std::string> confinement = ConfinementCommand(machine, errors.write);
+    arguments.insert(arguments.begin(), confinement.begin(), confinement.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     if (devNull < 0 || errors.read < 0 || started.read < 0) {
         SetLastError(WinErrorFromErrno(errno));
         if (devNull >= 0)
@@ -133,7 +140,8 @@ std::unique_ptr<ProcessHandle> StartProgram(Machine& machine, std::string_view p
                 _exit(program > 0 ? 0 : 127);
             }
         }
-        ExecInChild(program->c_str(), argv.data(), folder->c_str(), devNull, errors.write);
+        ExecInChild(argv[0], argv.data(), folder->c_str(), devNull, errors.write,
+                    !confinement.empty());
     }
     close(devNull);
     errors.closeWrite();

@@ -1,5 +1,6 @@
 #include "platform/sandbox/Confinement.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/wait.h>
@@ -10,25 +11,11 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// Only the distribution's own program: a name looked up in PATH could be anyone's.
-constexpr const char* kBubblewrap = "/usr/bin/bwrap";
-
-std::vector<std::string> BaseCommand() {
-    return {kBubblewrap,
-            "--ro-bind",
-            "/",
-            "/",
-            "--dev",
-            "/dev",
-            "--proc",
-            "/proc",
-            "--unshare-user",
-            "--unshare-pid",
-            "--unshare-net",
-            "--unshare-ipc",
-            "--unshare-uts",
-            "--die-with-parent",
-            "--new-session"};
+// The confining program, built beside this library (a setting of the environment may name an
+// installed copy).
+std::string ConfineProgram() {
+    const char* configured = std::getenv("TRALVINE_CONFINE");
+    return configured && *configured ? configured : TRALVINE_CONFINE;
 }
 
 // Runs the words with every descriptor on /dev/null; true when they exit with 0.
@@ -61,31 +48,26 @@ bool ConfinementAvailable() {
     static std::once_flag probed;
     static bool available = false;
     std::call_once(probed, [] {
-        if (access(kBubblewrap, X_OK) != 0)
-            return;
-        std::vector<std::string> words = BaseCommand();
-        words.insert(words.end(), {"--", "/bin/true"});
-        available = RunsCleanly(words);
+        const std::string program = ConfineProgram();
+        available = access(program.c_str(), X_OK) == 0 && RunsCleanly({program, "--", "/bin/true"});
     });
     return available;
 }
 
-std::vector<std::string> ConfinementCommand(const Machine& machine) {
+std::vector<std::string> ConfinementCommand(const Machine& machine, int errorFd) {
     if (!ConfinementAvailable())
         return {};
-    std::vector<std::string> words = BaseCommand();
+    std::vector<std::string> words{ConfineProgram()};
     const auto writable = [&words](const std::filesystem::path& folder) {
         std::error_code error;
-        const std::filesystem::path real = std::filesystem::canonical(folder, error);
-        if (error)
-            return;
-        words.insert(words.end(), {"--bind", real.string(), real.string()});
+        if (std::filesystem::is_directory(folder, error))
+            words.insert(words.end(), {"--write", folder.string()});
     };
     writable(machine.folder());
     for (const DriveSetting& drive : machine.config().drives)
         writable(MachineConfig::DriveHostFolder(machine.folder(), drive));
-    for (const char* name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"})
-        words.insert(words.end(), {"--unsetenv", name});
+    if (errorFd >= 0)
+        words.insert(words.end(), {"--error-fd", std::to_string(errorFd)});
     words.push_back("--");
     return words;
 }

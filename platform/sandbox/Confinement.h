@@ -1,12 +1,12 @@
 #pragma once
-// Foreign code (a library's entry points, a program a plug-in starts) runs in a child process that
-// the kernel confines: user, mount, PID, network, IPC and UTS namespaces through bubblewrap, the
-// whole computer read-only, only the machine's folder and its drive folders writable, no network,
-// no terminal, and the child dies with its caller. Whatever the code does, the computer outside
-// the machine stays as it was.
+// Foreign code (a library's entry points, a program a plug-in or a service starts) runs in a
+// process that the kernel confines: new user, mount, network, IPC and UTS namespaces, the whole
+// computer read-only, only the machine's folder and its drive folders writable, no network. The
+// program `tralvine-confine` sets them up and then becomes the program, so the confined program
+// keeps the process the caller started (its id, exit code and signals).
 //
-// Where the computer has no bubblewrap or the kernel refuses namespaces, there is no
-// confinement: callers then run the code in a plain child process and say so.
+// Where the kernel refuses namespaces there is no confinement: callers then run the code in a
+// plain child process.
 #include "platform/machine/Machine.h"
 
 #include <string>
@@ -17,9 +17,10 @@ namespace platform {
 // Whether confinement works here (probed once per process).
 bool ConfinementAvailable();
 
-// The words that run a program confined for `machine`: the program's own command line follows
-// them. Empty when ConfinementAvailable() is false.
-std::vector<std::string> ConfinementCommand(const Machine& machine);
+// The words that run a program confined for `machine`; the program's host path and arguments
+// follow them. With `errorFd`, the confining program writes the errno of a failed start there.
+// Empty when ConfinementAvailable() is false.
+std::vector<std::string> ConfinementCommand(const Machine& machine, int errorFd = -1);
 
 // The environment for foreign code: the caller's, without the variables that would make the
 // host's loader pull in libraries from elsewhere (LD_PRELOAD, LD_LIBRARY_PATH, LD_AUDIT).
