@@ -30,6 +30,7 @@ inline constexpr double kPluginLoad = 1.5;          // reading a plug-in file vs
 inline constexpr double kGrowthPeakBytes = 300.0 * 1024 * 1024; // peak at the larger size
 inline constexpr double kPluginLoadPeakPerByte = 3.0;           // peak memory per file byte
 inline constexpr double kLiveLintMs = 16.0;                     // one frame
+inline constexpr double kConfinedStartExtraMs = 30.0;           // a confined start over a plain one
 
 inline const char* Verdict(bool met) {
     return met ? "ok" : "MISSED";
