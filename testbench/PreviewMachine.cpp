@@ -7,9 +7,9 @@ TPreviewMachine::TPreviewMachine(const platform::Machine& machine)
       previousCurrent_(platform::ExchangeCurrentMachine(platform::Machine::open(copy_.folder()))) {}
 
 TPreviewMachine::~TPreviewMachine() {
-    // Programs the run started from the copy's drives go with the copy; the machine's own
-    // processes run from other folders and are never among them.
-    platform::EndMachineProcesses(machine().files().drives());
+    // Programs the run started from the copy's drives go with the copy, and whatever they
+    // started; the machine's own processes run from other folders and are never among them.
+    platform::EndMachineProcesses(machine().files().drives(), copy_.folder());
     // The copy closes here, before its folder goes.
     platform::ExchangeCurrentMachine(std::move(previousCurrent_));
 }

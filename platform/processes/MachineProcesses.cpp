@@ -2,10 +2,13 @@
 
 #include "platform/errors/WinError.h"
 #include "platform/processes/ProcessHandle.h"
+#include "platform/sandbox/Confinement.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <dirent.h>
+#include <fstream>
 #include <unistd.h>
 
 namespace platform {
@@ -23,6 +26,39 @@ std::optional<std::string> ProgramOf(const std::string& pidText) {
     if (path.ends_with(" (deleted)"))
         return std::nullopt;
     return path;
+}
+
+// The arguments of a process (its command line split at NULs); empty when it cannot be read.
+std::vector<std::string> ArgumentsOf(const std::string& pidText) {
+    std::vector<std::string> arguments;
+    std::ifstream in("/proc/" + pidText + "/cmdline", std::ios::binary);
+    for (std::string argument; std::getline(in, argument, '\0');)
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// The machine program a process runs: its program file on the drives, or a script on the drives
+// that a host interpreter runs ("/bin/sh C:\Tools\x.cmd" as the kernel starts a "#!" script).
+std::optional<std::string> MachineProgramOf(const DriveMap& drives, const std::string& pidText) {
+    const std::optional<std::string> program = ProgramOf(pidText);
+    if (!program)
+        return std::nullopt;
+    if (std::optional<std::string> path = drives.windowsPathOf(*program))
+        return path;
+    const std::vector<std::string> arguments = ArgumentsOf(pidText);
+    if (arguments.size() >= 2 && arguments[1].starts_with('/'))
+        return drives.windowsPathOf(arguments[1]);
+    return std::nullopt;
+}
+
+// Whether the process carries the mark its confinement for the machine in that folder gave it
+// (and that everything it starts inherits).
+bool CarriesMachineMark(const std::string& pidText, const std::string& mark) {
+    std::ifstream in("/proc/" + pidText + "/environ", std::ios::binary);
+    for (std::string variable; std::getline(in, variable, '\0');)
+        if (variable == mark)
+            return true;
+    return false;
 }
 
 bool IsProcessId(const char* name) {
@@ -46,10 +82,7 @@ bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& p
     while (const dirent* entry = readdir(proc)) {
         if (!IsProcessId(entry->d_name))
             continue;
-        const std::optional<std::string> program = ProgramOf(entry->d_name);
-        if (!program)
-            continue;
-        if (std::optional<std::string> path = drives.windowsPathOf(*program))
+        if (std::optional<std::string> path = MachineProgramOf(drives, entry->d_name))
             processes.push_back(
                 {static_cast<uint32_t>(std::stoul(entry->d_name)), std::move(*path)});
     }
@@ -58,13 +91,10 @@ bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& p
 }
 
 std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t id) {
-    const std::optional<std::string> program = ProgramOf(std::to_string(id));
-    if (!program)
-        return std::nullopt;
-    return drives.windowsPathOf(*program);
+    return MachineProgramOf(drives, std::to_string(id));
 }
 
-bool EndMachineProcesses(const DriveMap& drives) {
+bool EndMachineProcesses(const DriveMap& drives, const std::filesystem::path& machineFolder) {
     std::vector<MachineProcess> processes;
     if (!ListMachineProcesses(drives, processes))
         return false;
@@ -72,6 +102,20 @@ bool EndMachineProcesses(const DriveMap& drives) {
     for (const MachineProcess& process : processes)
         if (auto handle = ProcessHandle::open(drives, process.id))
             allEnded = handle->terminate(0) && handle->wait(5000) == WAIT_OBJECT_0 && allEnded;
+    if (machineFolder.empty())
+        return allEnded;
+    // What the machine's programs started from host programs: known by their mark only.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(machineFolder, error);
+    const std::string mark =
+        std::string(kMachineMarkVariable) + "=" + (error ? machineFolder : folder).string();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return false;
+    while (const dirent* entry = readdir(proc))
+        if (IsProcessId(entry->d_name) && CarriesMachineMark(entry->d_name, mark))
+            allEnded = kill(static_cast<pid_t>(std::stol(entry->d_name)), SIGKILL) == 0 && allEnded;
+    closedir(proc);
     return allEnded;
 }
 

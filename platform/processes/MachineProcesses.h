@@ -1,12 +1,14 @@
 #pragma once
 // The running processes of a machine: the host's processes whose program file lies in one of
-// the machine's drives, each with the Windows path of that file and its id (the host's process
-// id). A process whose program lies anywhere else is not part of the machine and never listed,
-// so nothing a plug-in does can reach it. Processes whose program the host does not let us see
-// (other users') are left out, as is a process whose program file was deleted.
+// the machine's drives (or that run a script that lies there), each with the Windows path of that
+// file and its id (the host's process id). A process whose program lies anywhere else is not part
+// of the machine and never listed, so nothing a plug-in does can reach it. Processes whose program
+// the host does not let us see (other users') are left out, as is a process whose program file was
+// deleted.
 #include "platform/files/DriveMap.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@ bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& p
 std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t id);
 
 // Ends every running process of the machine at once and waits up to five seconds for each: what
-// goes with a machine whose drives are about to be removed. False when one could not be ended.
-bool EndMachineProcesses(const DriveMap& drives);
+// goes with a machine whose drives are about to be removed. With the machine's folder, also every
+// process that carries its confinement mark (host programs a machine program started). False when
+// one could not be ended.
+bool EndMachineProcesses(const DriveMap& drives, const std::filesystem::path& machineFolder = {});
 
 } // namespace platform

@@ -5,14 +5,21 @@
 // program `tralvine-confine` sets them up and then becomes the program, so the confined program
 // keeps the process the caller started (its id, exit code and signals).
 //
+// Every confined process carries the machine's mark (kMachineMarkVariable, the machine's
+// canonical folder), which all it starts inherit.
+//
 // Where the kernel refuses namespaces there is no confinement: callers then run the code in a
 // plain child process.
 #include "platform/machine/Machine.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The variable that confinement sets to the machine's folder in every process it starts.
+inline constexpr const char* kMachineMarkVariable = "TRALVINE_MACHINE";
 
 // Whether confinement works here (probed once per process).
 bool ConfinementAvailable();

@@ -1,4 +1,4 @@
-// tralvine-confine [--write DIR]... [--error-fd N] -- PROGRAM [ARGUMENT]...
+// tralvine-confine [--write DIR]... [--mark NAME=VALUE] [--error-fd N] -- PROGRAM [ARGUMENT]...
 //
 // Runs PROGRAM (a host path) in new user, mount, network, IPC and UTS namespaces, with every
 // mount of the computer read-only and only the DIRs writable, then replaces itself by PROGRAM, so
@@ -110,6 +110,13 @@ int main(int argc, char** argv) {
                 Fail(std::string("cannot find ") + argv[first]);
             writable.emplace_back(real);
             std::free(real);
+        } else if (word == "--mark" && first + 1 < argc) {
+            // The variable that makes the program and all it starts known as the machine's.
+            const std::string mark = argv[++first];
+            const std::size_t equals = mark.find('=');
+            if (equals == std::string::npos)
+                Fail("a mark needs NAME=VALUE");
+            setenv(mark.substr(0, equals).c_str(), mark.substr(equals + 1).c_str(), 1);
         } else if (word == "--error-fd" && first + 1 < argc) {
             errorFd = std::atoi(argv[++first]);
         } else {

@@ -6,10 +6,12 @@
 #include "platform/processes/CommandLine.h"
 #include "platform/processes/MachineProcesses.h"
 #include "platform/processes/ProcessStart.h"
+#include "platform/sandbox/Confinement.h"
 #include "tests/support/MachinePrograms.h"
 #include "tests/support/TestMachine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -101,6 +103,41 @@ TEST_F(MachineProcesses, ProgramsInheritNoOtherDescriptor) {
     const std::string fds = "\n" + content("C:\\Tools\\fds.txt");
     EXPECT_NE(fds.find("\n0\n1\n"), std::string::npos) << fds;
     EXPECT_EQ(fds.find("\n57\n"), std::string::npos) << fds;
+}
+
+// A script on the drives is a process of the machine, under the script's own path; what it starts
+// from host programs carries the machine's mark, so that everything ends with the machine.
+TEST_F(MachineProcesses, ScriptsAndWhatTheyStartBelongToTheMachine) {
+    if (!ConfinementAvailable())
+        GTEST_SKIP() << "the kernel offers no namespaces for confinement here";
+    test.writeFile("C:\\Tools\\job.cmd", "#!/bin/sh\nsleep 30 &\nsleep 30\n");
+    chmod(machine().files().resolve("C:\\Tools\\job.cmd", Access::Read)->c_str(), 0755);
+    auto script = CreateMachineProcess(machine(), "C:\\Tools\\job.cmd", ProcessLifetime::Detached);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(MachineProcessPath(machine().files().drives(), script->id()), "C:\\Tools\\job.cmd");
+
+    // The script's two children are host programs: not listed, but marked.
+    const auto children = [&] {
+        std::ifstream in("/proc/" + std::to_string(script->id()) + "/task/" +
+                         std::to_string(script->id()) + "/children");
+        std::vector<pid_t> ids;
+        for (pid_t id; in >> id;)
+            ids.push_back(id);
+        return ids;
+    };
+    for (int wait = 0; children().size() < 2 && wait < 200; ++wait)
+        usleep(10000);
+    const std::vector<pid_t> started = children();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_FALSE(MachineProcessPath(machine().files().drives(), static_cast<uint32_t>(started[0])));
+
+    EXPECT_TRUE(EndMachineProcesses(machine().files().drives(), machine().folder()));
+    EXPECT_EQ(script->wait(5000), WAIT_OBJECT_0);
+    for (const pid_t id : started) {
+        for (int wait = 0; kill(id, 0) == 0 && wait < 200; ++wait)
+            usleep(10000);
+        EXPECT_NE(kill(id, 0), 0) << id;
+    }
 }
 
 TEST_F(MachineProcesses, StartFailuresCarryWindowsCodes) {
