@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -125,8 +126,18 @@ TEST_F(MachineProcesses, ScriptsAndWhatTheyStartBelongToTheMachine) {
             ids.push_back(id);
         return ids;
     };
-    for (int wait = 0; children().size() < 2 && wait < 200; ++wait)
+    // Both started and running `sleep` (until then a child is still a copy of the script).
+    const auto sleeping = [](pid_t id) {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(id) + "/exe", error)
+                   .filename() == "sleep";
+    };
+    for (int wait = 0; wait < 300; ++wait) {
+        const std::vector<pid_t> ids = children();
+        if (ids.size() == 2 && std::all_of(ids.begin(), ids.end(), sleeping))
+            break;
         usleep(10000);
+    }
     const std::vector<pid_t> started = children();
     ASSERT_EQ(started.size(), 2u);
     EXPECT_FALSE(MachineProcessPath(machine().files().drives(), static_cast<uint32_t>(started[0])));
