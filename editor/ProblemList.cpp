@@ -1,5 +1,8 @@
 #include "editor/ProblemList.h"
 
+#include "editor/ReadableColour.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -11,6 +14,7 @@ const QColor WarningText(150, 95, 0);
 
 constexpr int LineRole = Qt::UserRole;
 constexpr int ColumnRole = Qt::UserRole + 1;
+constexpr int ErrorRole = Qt::UserRole + 2;
 
 QString CaptionText(int errors, int warnings) {
     if (errors == 0 && warnings == 0)
@@ -40,6 +44,26 @@ TProblemList::TProblemList(QWidget* parent) : QWidget(parent) {
     column->addWidget(FList, 1);
     connect(FList, &QListWidget::itemClicked, this, &TProblemList::Choose);
     connect(FList, &QListWidget::itemActivated, this, &TProblemList::Choose);
+    FList->installEventFilter(this);
+}
+
+bool TProblemList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FList &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        Recolour();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TProblemList::Recolour() {
+    // A style sheet gives the list its colours when it is polished.
+    FList->ensurePolished();
+    const QColor background = FList->palette().color(QPalette::Base);
+    const QColor error = ReadableOn(ErrorText, background);
+    const QColor warning = ReadableOn(WarningText, background);
+    for (int i = 0; i < FList->count(); ++i) {
+        QListWidgetItem* item = FList->item(i);
+        item->setForeground(item->data(ErrorRole).toBool() ? error : warning);
+    }
 }
 
 QString TProblemList::EntryText(const authoring::LintMessage& message) {
@@ -61,11 +85,12 @@ void TProblemList::ShowMessages(const authoring::LintMessages& messages) {
         const bool error = m.severity == authoring::Severity::Error;
         errors += error;
         auto* item = new QListWidgetItem(EntryText(m), FList);
-        item->setForeground(error ? ErrorText : WarningText);
+        item->setData(ErrorRole, error);
         item->setData(LineRole, m.line);
         item->setData(ColumnRole, m.column);
         item->setToolTip(QString::fromStdString("[" + m.id + "]"));
     }
+    Recolour();
     FList->setUpdatesEnabled(true);
     FCaption->setText(CaptionText(errors, static_cast<int>(messages.size()) - errors));
 }

@@ -46,7 +46,7 @@ TEST_F(EditorChanges, SimulationShowsTotalsAndNoChanges) {
 }
 
 TEST_F(EditorChanges, PreviewRunsForRealOnACopyAndShowsWhatWouldChange) {
-    window->cbVorschau->setChecked(true);
+    window->acVorschau->setChecked(true);
     run();
     EXPECT_TRUE(LogLines(*window).contains("FileAction: Filedeletion successful"))
         << LogLines(*window).join("\n").toStdString();
@@ -60,7 +60,7 @@ TEST_F(EditorChanges, PreviewRunsForRealOnACopyAndShowsWhatWouldChange) {
     EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("\n").toStdString();
 
     // The window's own engine still runs on the machine afterwards.
-    window->cbVorschau->setChecked(false);
+    window->acVorschau->setChecked(false);
     window->btnClearLogClick();
     run();
     EXPECT_TRUE(LogLines(*window).contains("Lösche C:\\Users\\Public\\probe.tmp"));

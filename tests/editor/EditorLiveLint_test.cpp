@@ -187,7 +187,7 @@ TEST_F(EditorLiveLint, NoQuestionWithoutErrorsOrWithoutARealRun) {
     window->cbSimulieren->setChecked(true);
     EXPECT_TRUE(run(Faulty));
     window->cbSimulieren->setChecked(false);
-    window->cbVorschau->setChecked(true);
+    window->acVorschau->setChecked(true);
     EXPECT_TRUE(run(Faulty));
     EXPECT_TRUE(script.questions.isEmpty());
 }

@@ -48,7 +48,7 @@ TEST(EditorStartup, WithoutArgumentsShowsOneEmptyLineThenTheSkeleton) {
         << lines[6].toStdString();
     EXPECT_GT(lines[35].size(), QString("LastModified=").size());
     EXPECT_TRUE(window->CurrentFileName().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] — Tralvine Plug-In Editor");
     EXPECT_TRUE(script.errors.isEmpty());
 
     // A second start has a different GUID.
@@ -66,7 +66,7 @@ TEST(EditorStartup, LoadsANamedKatalogFileButNotATextFile) {
     auto loaded = box.openWindow(script, {kat});
     EXPECT_EQ(loaded->BufferLines(), QStringList({"[1]", "Name=Katalog", ""}));
     EXPECT_EQ(loaded->CurrentFileName(), kat);
-    EXPECT_EQ(loaded->windowTitle(), "plugins.KAT[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(loaded->windowTitle(), "plugins.KAT[*] — Tralvine Plug-In Editor");
 
     auto skeleton = box.openWindow(script, {txt});
     EXPECT_EQ(skeleton->BufferLines().size(), 36);
