@@ -111,9 +111,9 @@ TEST_F(EditorAidsTest, StylesHaveTheirLookOnWhite) {
         bool italic;
     } cases[] = {
         {TPluginLexer::Keyword, QColor(0, 0, 160), true, false},
-        {TPluginLexer::Comment, QColor(128, 128, 128), false, true},
+        {TPluginLexer::Comment, QColor(112, 112, 112), false, true},
         {TPluginLexer::Number, QColor(0, 0, 128), true, false},
-        {TPluginLexer::SpecialSymbol, QColor(255, 0, 0), true, false},
+        {TPluginLexer::SpecialSymbol, QColor(215, 0, 0), true, false},
         {TPluginLexer::SymbolDelimiter, QColor(0, 128, 128), false, false},
         {TPluginLexer::Default, QColor(0, 0, 0), false, false},
     };
@@ -126,12 +126,12 @@ TEST_F(EditorAidsTest, StylesHaveTheirLookOnWhite) {
                   0xffffff)
             << c.style;
     }
-    // Matching text: white bold on red.
+    // Matching text: white bold on (a dark) red.
     EXPECT_EQ(fore(QsciScintilla::STYLE_BRACELIGHT), QColor(Qt::white));
     EXPECT_TRUE(bold(QsciScintilla::STYLE_BRACELIGHT));
     EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETBACK,
                                  static_cast<unsigned long>(QsciScintilla::STYLE_BRACELIGHT)),
-              0x0000ff);
+              0x0000d7);
 }
 
 TEST_F(EditorAidsTest, KeywordListHasTheStoredOrder) {
