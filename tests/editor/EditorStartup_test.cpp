@@ -5,6 +5,7 @@
 #include "tests/editor/support/EditorTestWindow.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,7 +47,10 @@ TEST(EditorStartup, WithoutArgumentsShowsOneEmptyLineThenTheSkeleton) {
                     .match(lines[6])
                     .hasMatch())
         << lines[6].toStdString();
-    EXPECT_GT(lines[35].size(), QString("LastModified=").size());
+    EXPECT_TRUE(
+        QRegularExpression("^LastModified=\\d\\d\\.\\d\\d\\.\\d{4}$").match(lines[35]).hasMatch())
+        << lines[35].toStdString();
+    EXPECT_TRUE(QDate::fromString(lines[35].mid(13), "dd.MM.yyyy").isValid());
     EXPECT_TRUE(window->CurrentFileName().isEmpty());
     EXPECT_EQ(window->windowTitle(), "Unbenannt[*] — Tralvine Plug-In Editor");
     EXPECT_TRUE(script.errors.isEmpty());

@@ -4,11 +4,14 @@
 #include "editor/PluginMemo.h"
 #include "tests/editor/support/EditorTestWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -253,6 +256,28 @@ TEST_F(EditorUnsavedWork, FirstSaveOverAFileWhoseLoadingDroppedLinesAsksFirst) {
     QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(script.questions.isEmpty());
     EXPECT_TRUE(ReadBytes(file).startsWith(";noch=2\r\n;neu=1\r\n"));
+}
+
+// The window's questions answer by keyboard: every button of "Änderungen … speichern?" has a
+// mnemonic.
+TEST(EditorQuestions, ButtonsCarryMnemonics) {
+    EnsureApplication();
+    const TEditorDialogs dialogs = TEditorDialogs::standard();
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            captions << button->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    const QMessageBox::StandardButton answer = dialogs.ask(
+        nullptr, TQuestion{"Änderungen an „x.sig“ speichern?",
+                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                           QMessageBox::Save});
+    EXPECT_EQ(answer, QMessageBox::Cancel);
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({"&Abbrechen", "&Speichern", "&Verwerfen"}));
 }
 
 } // namespace
