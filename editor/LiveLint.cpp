@@ -107,7 +107,8 @@ void TLiveLint::Lint() {
     options.globalVars = &FEngine.GlobalVars();
     FShownGeneration = FGeneration;
     Show(authoring::LintPluginText(std::string_view(text.constData(), text.size()), std::string(),
-                                   options));
+                                   options),
+         true);
 }
 
 void TLiveLint::LintInBackground() {
@@ -154,7 +155,7 @@ void TLiveLint::BackgroundLintDone(quint64 generation, authoring::LintMessages m
                          });
     }
     FShownGeneration = generation;
-    Show(std::move(messages));
+    Show(std::move(messages), false);
 }
 
 authoring::LintMessages TLiveLint::MachineVarFindings(const QByteArray& utf8Text) const {
@@ -169,14 +170,14 @@ authoring::LintMessages TLiveLint::MachineVarFindings(const QByteArray& utf8Text
     return found;
 }
 
-void TLiveLint::Show(authoring::LintMessages messages) {
+void TLiveLint::Show(authoring::LintMessages messages, bool decorateAtOnce) {
     FMessages = std::move(messages);
-    Decorate();
+    Decorate(decorateAtOnce);
     FProblems.ShowMessages(FMessages);
     emit Linted();
 }
 
-void TLiveLint::Decorate() {
+void TLiveLint::Decorate(bool atOnce) {
     FMemo.markerDeleteAll(MarkerError);
     FMemo.markerDeleteAll(MarkerWarning);
     const long length = FMemo.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -186,7 +187,26 @@ void TLiveLint::Decorate() {
     }
     FRanges.clear();
     FRanges.reserve(FMessages.size());
-    for (const authoring::LintMessage& m : FMessages) {
+    ++FDecorationRound;
+    if (atOnce)
+        DecorateNext(FMessages.size());
+    else
+        DecorateInSteps(FDecorationRound);
+}
+
+void TLiveLint::DecorateInSteps(quint64 round) {
+    // A newer round, or a buffer changed since these findings, ends the steps.
+    if (round != FDecorationRound || FShownGeneration != FGeneration)
+        return;
+    DecorateNext(DecorationStep);
+    if (FRanges.size() < FMessages.size())
+        QTimer::singleShot(0, this, [this, round] { DecorateInSteps(round); });
+}
+
+void TLiveLint::DecorateNext(std::size_t count) {
+    const std::size_t end = std::min(FMessages.size(), FRanges.size() + count);
+    for (std::size_t i = FRanges.size(); i < end; ++i) {
+        const authoring::LintMessage& m = FMessages[i];
         const bool error = m.severity == authoring::Severity::Error;
         FMemo.markerAdd(m.line - 1, error ? MarkerError : MarkerWarning);
         const auto [from, to] = Range(m);

@@ -37,6 +37,8 @@ public:
     static constexpr int MarkerError = 21;
     static constexpr int IndicatorWarning = 20;
     static constexpr int IndicatorError = 21;
+    // Findings marked in one go after a check on the thread (a few milliseconds' work).
+    static constexpr std::size_t DecorationStep = 1000;
 
     // Variables are also resolved against the engine's machine and global variables; the
     // memo, the list and the engine must outlive this object.
@@ -75,9 +77,13 @@ private:
                             QByteArray varLines);
     // The findings of the variables resolved on the machine, for a text.
     authoring::LintMessages MachineVarFindings(const QByteArray& utf8Text) const;
-    void Show(authoring::LintMessages messages);
+    // `decorateAtOnce`: the markers and squiggles of every finding before this returns;
+    // otherwise DecorationStep findings at a time between other events of the window.
+    void Show(authoring::LintMessages messages, bool decorateAtOnce);
     QByteArray BufferText() const;
-    void Decorate();
+    void Decorate(bool atOnce);
+    void DecorateInSteps(quint64 round);
+    void DecorateNext(std::size_t count);
     // The dwell of the mouse over the text or the margin.
     void ShowTip(int position, int x, int y);
     // A finding's stretch of the buffer in Scintilla positions.
@@ -92,6 +98,7 @@ private:
     // Counts the buffer's changes; the findings shown are those of FShownGeneration.
     quint64 FGeneration = 0;
     quint64 FShownGeneration = ~quint64(0);
+    quint64 FDecorationRound = 0;
     std::thread FWorker;
     bool FWorkerBusy = false;
 };

@@ -9,7 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,7 +40,8 @@ protected:
     void SetUp() override { window = box.openWindow(script); }
 
     TPluginMemo& memo() { return *window->mmoSignatur; }
-    QListWidget& list() { return *window->pnlProbleme->List(); }
+    QListView& list() { return *window->pnlProbleme->List(); }
+    int count() { return list().model()->rowCount(); }
 
     void showChecked(const QStringList& buffer) {
         memo().SetLines(buffer);
@@ -54,8 +55,8 @@ protected:
     bool marked(int line, int marker) { return (memo().markersAtLine(line) >> marker) & 1; }
     QStringList entries() {
         QStringList texts;
-        for (int i = 0; i < list().count(); ++i)
-            texts << list().item(i)->text();
+        for (int i = 0; i < count(); ++i)
+            texts << list().model()->index(i, 0).data().toString();
         return texts;
     }
     // Answers whether the plug-in ran.
@@ -105,22 +106,22 @@ TEST_F(EditorLiveLint, FindingsShowAsMarkersSquigglesAndListEntries) {
     EXPECT_FALSE(marked(2, TLiveLint::MarkerError));
     EXPECT_FALSE(marked(3, TLiveLint::MarkerError));
     EXPECT_FALSE(squiggled(TLiveLint::IndicatorError, 3, 19));
-    EXPECT_EQ(list().count(), 3);
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(EditorLiveLint, TheBufferIsCheckedOnceTypingPauses) {
     showChecked({"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}", "UID="});
-    ASSERT_EQ(list().count(), 0);
+    ASSERT_EQ(count(), 0);
     EXPECT_EQ(window->pnlProbleme->Caption()->text(), "Probleme: keine");
 
     memo().setCursorPosition(3, 4);
     QTest::keyClick(&memo(), Qt::Key_Return);
     QTest::keyClicks(&memo(), "Acton1=x");
     // Not while the author is still typing ...
-    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(count(), 0);
     // ... but after the pause.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return list().count() == 1; }, TLiveLint::DebounceMilliseconds * 10));
+        QTest::qWaitFor([&] { return count() == 1; }, TLiveLint::DebounceMilliseconds * 10));
     EXPECT_TRUE(marked(4, TLiveLint::MarkerError));
 }
 
@@ -201,7 +202,7 @@ TEST_F(EditorLiveLint, NoQuestionWithoutErrorsOrWithoutARealRun) {
 // again.
 TEST_F(EditorLiveLint, ThePauseCheckRunsOffTheWindowsThreadAndShowsOnlyTheLatestText) {
     showChecked({"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}", "UID="});
-    ASSERT_EQ(list().count(), 0);
+    ASSERT_EQ(count(), 0);
 
     std::mutex mutex;
     std::condition_variable released;
@@ -227,7 +228,7 @@ TEST_F(EditorLiveLint, ThePauseCheckRunsOffTheWindowsThreadAndShowsOnlyTheLatest
     const QStringList typedOn = {"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}",
                                  "UID=", "Acton1=x"};
     memo().SetLines(typedOn);
-    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(count(), 0);
     {
         std::lock_guard lock(mutex);
         go = true;
@@ -241,7 +242,7 @@ TEST_F(EditorLiveLint, ThePauseCheckRunsOffTheWindowsThreadAndShowsOnlyTheLatest
     EXPECT_EQ(QString::fromStdString(texts[1]), typedOn.join('\n'));
     for (const std::thread::id& thread : threads)
         EXPECT_NE(thread, std::this_thread::get_id());
-    ASSERT_EQ(list().count(), 1);
+    ASSERT_EQ(count(), 1);
     EXPECT_TRUE(entries()[0].startsWith("Zeile 5, Spalte 1 [1] Acton1: Fehler"))
         << entries()[0].toStdString();
     EXPECT_TRUE(marked(4, TLiveLint::MarkerError));
