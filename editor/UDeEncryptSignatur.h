@@ -182,7 +182,7 @@ private:
     void RunPlugin(const std::string& runFile);
     void ShowRunResults(const std::vector<std::string>& totals,
                         const std::vector<std::string>* changes);
-    // Takes the last run's totals and changes away (another file was loaded).
+    // Takes the last run's totals and changes away (another plug-in came into the buffer).
     void ClearRunResults();
     void InitEditorLists();
     void ConnectEditingAids();
