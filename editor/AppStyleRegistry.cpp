@@ -1,6 +1,7 @@
 #include "editor/AppStyleRegistry.h"
 
 #include "editor/AppStyleBuiltIn.h"
+#include "editor/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ bool AppStyleRegistry::trySetStyle(const QString& name) {
 bool AppStyleRegistry::setStyle(const QString& name, QWidget* parent) {
     if (trySetStyle(name))
         return true;
-    QMessageBox::critical(parent, QStringLiteral("Tralvine Plugin Editor"),
+    QMessageBox::critical(parent, ApplicationTitle,
                           contains(name) ? QStringLiteral("Style '%1' cannot be applied.").arg(name)
                                          : QStringLiteral("Style '%1' not found.").arg(name));
     return false;

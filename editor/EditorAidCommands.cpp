@@ -1,6 +1,7 @@
 // The editing aids of the side panel and the buffer: the two insertion lists, the action tree,
 // completion and token hints, the search for a path variable that matches a real folder, and
 // the new GUID. Several of them go through the clipboard and replace what it held.
+#include "editor/ActionKeyNumbering.h"
 #include "editor/LiveLint.h"
 #include "editor/MemoAssist.h"
 #include "editor/PluginLexer.h"
@@ -146,10 +147,12 @@ void TfmPluginEditor::tvSyntaxDblClick() {
     const auto* entry = dynamic_cast<const TSyntaxTreeItem*>(tvSyntax->currentItem());
     if (!entry)
         return; // a group: the tree expands or collapses it
-    const QByteArray text = (entry->Info.action + QLatin1Char('\n') + entry->Info.hint).toUtf8();
     int line = 0;
     int index = 0;
     mmoSignatur->getCursorPosition(&line, &index);
+    // "Action1=..." becomes the first action key the section does not have yet.
+    const QString action = WithFreeKeyNumber(entry->Info.action, mmoSignatur->Lines(), line);
+    const QByteArray text = (action + QLatin1Char('\n') + entry->Info.hint).toUtf8();
     mmoSignatur->setCursorPosition(line, index); // drops a selection; the text goes in beside it
     mmoSignatur->SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(text.size()),
                                text.constData());

@@ -20,9 +20,6 @@
 
 namespace {
 
-const QColor WindowBackground(218, 234, 253);
-const QColor WindowText(8, 55, 114);
-const QColor SideBoxBackground(184, 212, 250);
 const QColor LogText(128, 255, 128);
 
 QFont ButtonFont() {
@@ -46,11 +43,18 @@ QFrame* MakePanel(QWidget* parent, const QString& name) {
     return panel;
 }
 
-void Paint(QWidget* widget, const QColor& background) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    widget->setPalette(palette);
+// The region is filled with a colour of the active style, so it follows the style.
+void Paint(QWidget* widget, QPalette::ColorRole background) {
+    widget->setBackgroundRole(background);
     widget->setAutoFillBackground(true);
+}
+
+// A thin upright line between the texts of the status row.
+QFrame* StatusSeparator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 } // namespace
@@ -61,27 +65,15 @@ void TfmPluginEditor::BuildControls() {
     // 900 x 600 is the smallest window, frame included.
     setMinimumSize(884, 561);
     setFont(QFont(QStringLiteral("Segoe UI"), 8));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowBackground);
-    palette.setColor(QPalette::WindowText, WindowText);
-    setPalette(palette);
-    setAutoFillBackground(true);
-    // The window keeps its own light colours under every application style, so its captions
-    // keep the window's text colour (a dark style would otherwise draw light text on them).
-    setStyleSheet(
-        // Only the window's own regions: its dialogs and message boxes are its children too and
-        // keep the colours of the application style.
-        QStringLiteral("#pnlStandard QLabel, #pnlStandard QCheckBox, #Panel2 QLabel, "
-                       "#Panel2 QCheckBox, #fmPluginEditor > QLabel { color: rgb(8, 55, 114); }"
-                       "#fmPluginEditor > QLabel#lblMachine { color: rgb(110, 120, 135); }"));
-
+    // The window takes its colours from the application style, as every styled control does,
+    // so the whole window has one look; the edit buffer and the log keep their own.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     pnlStandard = MakePanel(this, QStringLiteral("pnlStandard"));
     pnlStandard->setFixedHeight(61);
-    Paint(pnlStandard, Qt::white);
+    Paint(pnlStandard, QPalette::Base);
     BuildTopBar(pnlStandard);
     layout->addWidget(pnlStandard);
 
@@ -118,29 +110,38 @@ void TfmPluginEditor::BuildControls() {
     clientLayout->addWidget(Splitter2);
     layout->addWidget(Panel2, 1);
 
+    // The status row: the file (always shown, shortened in the middle), what loading or saving
+    // did and the last run's totals (shortened at their end, whole in their tooltips), and the
+    // machine in use.
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(4, 2, 4, 2);
+    statusRow->setSpacing(6);
     edtPluginName = new TElidedLabel(this);
     edtPluginName->setObjectName(QStringLiteral("edtPluginName"));
+    edtPluginName->setMinimumWidth(240);
     lblMachine = new QLabel(this);
     lblMachine->setObjectName(QStringLiteral("lblMachine"));
     lblMachine->setText(MachineDescription());
     lblMachine->setToolTip(QString::fromStdString(FMachine.folder().string()));
-    QPalette subdued = lblMachine->palette();
-    subdued.setColor(QPalette::WindowText, QColor(110, 120, 135));
-    lblMachine->setPalette(subdued);
-    lblRunTotals = new QLabel(this);
-    lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
-    lblStatus = new QLabel(this);
+    auto* status = new TElidedLabel(this, Qt::ElideRight);
+    lblStatus = status;
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    statusRow->addWidget(edtPluginName, 1);
-    statusRow->addWidget(lblStatus);
-    statusRow->addWidget(lblRunTotals);
+    auto* totals = new TElidedLabel(this, Qt::ElideRight);
+    lblRunTotals = totals;
+    lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
+    statusRow->addWidget(edtPluginName, 3);
+    statusRow->addWidget(StatusSeparator(this));
+    statusRow->addWidget(lblStatus, 2);
+    statusRow->addWidget(StatusSeparator(this));
+    statusRow->addWidget(lblRunTotals, 2);
+    statusRow->addWidget(StatusSeparator(this));
     statusRow->addWidget(lblMachine);
     layout->addLayout(statusRow);
 
     ConfigureLog();
-    BuildShortcuts();
+    BuildMenuBar();
+    connect(mmoSignatur, &QsciScintilla::linesChanged, this,
+            &TfmPluginEditor::UpdateLineNumberMargin);
 
     Find = new TFindDialog(mmoSignatur, this);
     FindReplace = new TFindReplaceDialog(mmoSignatur, this);
@@ -150,13 +151,6 @@ void TfmPluginEditor::BuildControls() {
                 FDialogs.information(this, message);
         };
 
-    acMalwareTemplate = new QAction(QStringLiteral("Malware Template"), this);
-    acMalwareTemplate->setObjectName(QStringLiteral("acMalwareTemplate"));
-    acMalwareTemplate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    acMalwareTemplate->setShortcutContext(Qt::WindowShortcut);
-    addAction(acMalwareTemplate);
-    connect(acMalwareTemplate, &QAction::triggered, this,
-            &TfmPluginEditor::acMalwareTemplateExecute);
     // F1 is taken so that it does nothing; help opens from "Hilfe" only.
     Action1 = new QAction(this);
     Action1->setObjectName(QStringLiteral("Action1"));
@@ -166,12 +160,9 @@ void TfmPluginEditor::BuildControls() {
 
     connect(Button2, &QPushButton::clicked, this, &TfmPluginEditor::Button2Click);
     connect(btnSpeichern, &QPushButton::clicked, this, &TfmPluginEditor::btnSpeichernClick);
-    connect(btnSpeichernUnter, &QPushButton::clicked, this,
-            &TfmPluginEditor::btnSpeichernUnterClick);
     connect(mmoSignatur, &QsciScintilla::modificationChanged, this, &QWidget::setWindowModified);
     connect(Button5, &QPushButton::clicked, this, &TfmPluginEditor::Button5Click);
     connect(btnReplace, &QPushButton::clicked, this, &TfmPluginEditor::btnReplaceClick);
-    connect(btnWinapp2Import, &QPushButton::clicked, this, &TfmPluginEditor::ImportWinapp2Entry);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfmPluginEditor::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TfmPluginEditor::SpeedButton2Click);
     connect(btnClearLog, &QPushButton::clicked, this, &TfmPluginEditor::btnClearLogClick);
@@ -190,16 +181,9 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
     btnSpeichern = MakeButton(bar, QStringLiteral("btnSpeichern"), QStringLiteral("Speichern"),
                               QStringLiteral("Speichern eines AktionScripts. Tralvine lädt nur "
                                              "Scripts mit der Endung .ukn"));
-    btnSpeichernUnter =
-        MakeButton(bar, QStringLiteral("btnSpeichernUnter"), QStringLiteral("Speichern unter..."),
-                   QStringLiteral("Unter einem anderen Namen speichern"));
     Button5 = MakeButton(bar, QStringLiteral("Button5"), QStringLiteral("Suchen"));
     btnReplace = MakeButton(bar, QStringLiteral("btnReplace"), QStringLiteral("Suchen/Ersetzen"));
-    btnWinapp2Import = MakeButton(
-        bar, QStringLiteral("btnWinapp2Import"), QStringLiteral("Winapp2-Eintrag importieren..."),
-        QStringLiteral("Einen Eintrag einer Winapp2.ini als Plug-In übernehmen"));
-    for (QPushButton* button :
-         {Button2, btnSpeichern, btnSpeichernUnter, Button5, btnReplace, btnWinapp2Import}) {
+    for (QPushButton* button : {Button2, btnSpeichern, Button5, btnReplace}) {
         button->setMinimumHeight(40);
         row->addWidget(button);
     }
@@ -211,23 +195,8 @@ void TfmPluginEditor::BuildTopBar(QWidget* bar) {
     cbSimulieren = new QCheckBox(QStringLiteral("Plug-In nur simulieren"), bar);
     cbSimulieren->setObjectName(QStringLiteral("cbSimulieren"));
     cbSimulieren->setChecked(true);
-    // Its box sits on the window's light background: a light box with the window's text colour
-    // for the check mark, whatever the application style.
-    QPalette box = cbSimulieren->palette();
-    box.setColor(QPalette::Base, Qt::white);
-    box.setColor(QPalette::Text, WindowText);
-    cbSimulieren->setPalette(box);
-    cbVorschau = new QCheckBox(QStringLiteral("Exakte Vorschau"), bar);
-    cbVorschau->setObjectName(QStringLiteral("cbVorschau"));
-    cbVorschau->setToolTip(QStringLiteral(
-        "Führt das Plug-In echt auf einer Wegwerf-Kopie der Maschine aus und zeigt, was sich "
-        "ändern würde. Die Maschine selbst bleibt unverändert."));
-    cbVorschau->setPalette(box);
-    auto* switches = new QHBoxLayout;
-    switches->addWidget(cbSimulieren);
-    switches->addWidget(cbVorschau);
     runColumn->addWidget(SpeedButton1);
-    runColumn->addLayout(switches);
+    runColumn->addWidget(cbSimulieren);
     row->addLayout(runColumn);
 
     SpeedButton2 = MakeButton(bar, QStringLiteral("SpeedButton2"), QStringLiteral("Hilfe"));
@@ -242,7 +211,7 @@ QWidget* TfmPluginEditor::BuildSidePanel() {
     column->setContentsMargins(4, 4, 4, 4);
 
     CurvyPanel1 = MakePanel(Panel3, QStringLiteral("CurvyPanel1"));
-    Paint(CurvyPanel1, SideBoxBackground);
+    Paint(CurvyPanel1, QPalette::AlternateBase);
     CurvyPanel1->setFrameShape(QFrame::StyledPanel);
     auto* box = new QVBoxLayout(CurvyPanel1);
     btnTemplate = MakeButton(CurvyPanel1, QStringLiteral("btnTemplate"),
@@ -320,6 +289,8 @@ QWidget* TfmPluginEditor::BuildChangesPanel() {
     mmoChanges->setReadOnly(true);
     mmoChanges->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoChanges->setFont(QFont(QStringLiteral("Consolas"), 8));
+    // Room for a few lines whenever the pane shows.
+    mmoChanges->setMinimumHeight(4 * mmoChanges->fontMetrics().lineSpacing() + 8);
     column->addWidget(caption);
     column->addWidget(mmoChanges, 1);
     // Shown by the first run that changes something, or would.

@@ -1,5 +1,6 @@
 #include "editor/EditorDialogs.h"
 
+#include "editor/ApplicationTitle.h"
 #include "editor/FilteredEntryDialog.h"
 #include "editor/HelpWindow.h"
 
@@ -30,12 +31,12 @@ std::optional<QString> RunFileDialog(QWidget* parent, const TFileDialogRequest& 
 }
 
 QMessageBox::StandardButton AskQuestion(QWidget* parent, const TQuestion& question) {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question.text,
-                    question.buttons, parent);
+    QMessageBox box(QMessageBox::Question, ApplicationTitle, question.text, question.buttons,
+                    parent);
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-        {QMessageBox::Save, "Speichern"},   {QMessageBox::Discard, "Verwerfen"},
-        {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Yes, "Ja"},
-        {QMessageBox::No, "Nein"},          {QMessageBox::Ok, "OK"},
+        {QMessageBox::Save, "&Speichern"},   {QMessageBox::Discard, "&Verwerfen"},
+        {QMessageBox::Cancel, "&Abbrechen"}, {QMessageBox::Yes, "&Ja"},
+        {QMessageBox::No, "&Nein"},          {QMessageBox::Ok, "OK"},
     };
     for (const auto& [button, caption] : captions)
         if (QAbstractButton* shown = box.button(button))
@@ -78,19 +79,19 @@ TEditorDialogs TEditorDialogs::standard() {
         return answer;
     };
     dialogs.information = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QGuiApplication::applicationDisplayName(), text);
+        QMessageBox::information(parent, ApplicationTitle, text);
     };
     dialogs.warning = [](QWidget* parent, const QString& text) {
-        QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), text);
+        QMessageBox::warning(parent, ApplicationTitle, text);
     };
     dialogs.error = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+        QMessageBox::critical(parent, ApplicationTitle, text);
     };
     dialogs.question = [](QWidget* parent, const QString& text) {
-        QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                        QMessageBox::NoButton, parent);
-        QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::NoButton,
+                        parent);
+        QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
         box.setDefaultButton(no);
         box.setEscapeButton(no);
         box.exec();

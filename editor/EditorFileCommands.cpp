@@ -15,6 +15,13 @@ const QString OpenFilter =
 const QString SaveFilter =
     QStringLiteral("Plugin(*.sig);;Katalog(*.kat);;Klartextdatei (*.txt);;Alle Dateien (*)");
 
+const QString DroppedKinds = QStringLiteral("Kommentare und andere Zeilen ohne „=“, Zeilen vor "
+                                            "dem ersten Abschnitt, doppelte Abschnitte");
+
+QString LineCount(int lines) {
+    return lines == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(lines);
+}
+
 std::vector<std::string> ToStdLines(const QStringList& lines) {
     std::vector<std::string> result;
     result.reserve(static_cast<size_t>(lines.size()));
@@ -47,14 +54,13 @@ void TfmPluginEditor::LoadIntoBuffer(const QString& path) {
         text.append(QString::fromStdString(line));
     mmoSignatur->SetLines(text);
     MarkBufferUnchanged();
-    ShowFileName(QFileInfo(path).absoluteFilePath());
-    ShowStatus(loaded.droppedLines == 0
-                   ? QString()
-                   : QStringLiteral("%1 beim Laden verworfen (Kommentare und andere Zeilen ohne "
-                                    "„=“, Zeilen vor dem ersten Abschnitt, doppelte Abschnitte)")
-                         .arg(loaded.droppedLines == 1
-                                  ? QStringLiteral("1 Zeile")
-                                  : QStringLiteral("%1 Zeilen").arg(loaded.droppedLines)));
+    FLoadedFile = QFileInfo(path).absoluteFilePath();
+    FLinesDroppedOnLoad = loaded.droppedLines;
+    ShowFileName(FLoadedFile);
+    ShowStatus(loaded.droppedLines == 0 ? QString()
+                                        : QStringLiteral("%1 beim Laden verworfen (%2)")
+                                              .arg(LineCount(loaded.droppedLines), DroppedKinds));
+    ClearRunResults();
 }
 
 void TfmPluginEditor::LoadPluginFile(const QString& path) {
@@ -107,7 +113,7 @@ bool TfmPluginEditor::SaveBuffer(bool chooseName) {
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return false;
     }
-    if (!ConfirmAnsiLoss())
+    if (!ConfirmDroppedLinesLoss(target) || !ConfirmAnsiLoss())
         return false;
     try {
         SaveBufferTo(target);
@@ -115,10 +121,22 @@ bool TfmPluginEditor::SaveBuffer(bool chooseName) {
         ShowError(QString::fromStdString(error.what()));
         return false;
     }
+    if (target == FLoadedFile)
+        FLinesDroppedOnLoad = 0;
     ShowFileName(target);
     mmoSignatur->setModified(false);
     ShowStatus(QStringLiteral("Gespeichert als: %1").arg(target));
     return true;
+}
+
+bool TfmPluginEditor::ConfirmDroppedLinesLoss(const QString& target) {
+    if (FLinesDroppedOnLoad == 0 || target != FLoadedFile)
+        return true;
+    return Ask(QStringLiteral("Beim Laden von „%1“ wurden %2 verworfen (%3). Speichern "
+                              "überschreibt die Datei ohne sie; mit „Speichern unter...“ bleibt "
+                              "sie erhalten.\nTrotzdem speichern?")
+                   .arg(QFileInfo(target).fileName(), LineCount(FLinesDroppedOnLoad), DroppedKinds),
+               QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Save;
 }
 
 void TfmPluginEditor::btnSpeichernClick() {

@@ -26,7 +26,7 @@ void TfmPluginEditor::BuildLiveLint() {
 
 bool TfmPluginEditor::ConfirmRealRun() {
     // A simulation and a preview leave the machine as it is.
-    if (cbSimulieren->isChecked() || cbVorschau->isChecked())
+    if (cbSimulieren->isChecked() || acVorschau->isChecked())
         return true;
     LiveLint->LintNow();
     // Only the plug-in "[1]" runs; findings of other plug-ins do not touch this run.

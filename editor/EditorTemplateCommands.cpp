@@ -4,7 +4,6 @@
 #include "editor/UDeEncryptSignatur.h"
 
 #include <QDate>
-#include <QLocale>
 
 namespace {
 
@@ -19,7 +18,8 @@ QStringList ToQt(const std::vector<std::string>& lines) {
 } // namespace
 
 void TfmPluginEditor::btnTemplateClick() {
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The German short date, as the skeleton's German texts around it (13.12.2026).
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     mmoSignatur->AppendLines(ToQt(PluginSkeletonLines(NewGuidTextOrEmpty(), today.toStdString())));
 }
 

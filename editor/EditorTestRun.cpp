@@ -21,9 +21,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -40,6 +42,8 @@ const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 void TfmPluginEditor::BindEngine(TMagicCleaner& engine) {
     ConnectRunLog(engine,
                   [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
+    // Closing the window during a run cancels it before the next action.
+    engine.OnBeforeAction = [this](const std::string&, TActionTyp) { return FCancelRun; };
     // The engine's failures are the log's red lines.
     engine.OnError = [this](const std::string& line) {
         FLogLineIsError = true;
@@ -137,30 +141,36 @@ void TfmPluginEditor::SpeedButton1Click() {
         return;
     if (!ConfirmRealRun())
         return;
-    SetRunBusy(true);
-    FRunSeparatorPending = true;
-    struct BusyGuard {
-        TfmPluginEditor* window;
-        ~BusyGuard() { window->SetRunBusy(false); }
-    } guard{this};
+    {
+        SetRunBusy(true);
+        FRunSeparatorPending = true;
+        struct BusyGuard {
+            TfmPluginEditor* window;
+            ~BusyGuard() { window->SetRunBusy(false); }
+        } guard{this};
 
-    std::string runFile = GetTempDirectoryPath(FMachine);
-    if (!runFile.empty() && runFile.back() != '\\')
-        runFile += '\\';
-    runFile += "act.ini";
-    try {
-        const std::optional<std::string> hostFile = FMachine.hostPath(runFile);
-        if (!hostFile)
-            throw EInOutError(runFile, "Der temporäre Ordner der Maschine fehlt", 2);
-        SaveBufferTo(QString::fromStdString(*hostFile));
-        RunPlugin(runFile);
-    } catch (const std::exception& error) {
-        ShowError(QString::fromStdString(error.what()));
+        std::string runFile = GetTempDirectoryPath(FMachine);
+        if (!runFile.empty() && runFile.back() != '\\')
+            runFile += '\\';
+        runFile += "act.ini";
+        try {
+            const std::optional<std::string> hostFile = FMachine.hostPath(runFile);
+            if (!hostFile)
+                throw EInOutError(runFile, "Der temporäre Ordner der Maschine fehlt", 2);
+            SaveBufferTo(QString::fromStdString(*hostFile));
+            RunPlugin(runFile);
+        } catch (const std::exception& error) {
+            ShowError(QString::fromStdString(error.what()));
+        }
+    }
+    if (FCancelRun) {
+        FCancelRun = false;
+        close();
     }
 }
 
 void TfmPluginEditor::RunPlugin(const std::string& runFile) {
-    const bool preview = cbVorschau->isChecked();
+    const bool preview = acVorschau->isChecked();
     const bool real = preview || !cbSimulieren->isChecked();
     // A preview copies the machine with the run file just saved, and runs on a fresh engine
     // of the copy; the window's engine and machine stay as they are.
@@ -195,6 +205,13 @@ void TfmPluginEditor::RunPlugin(const std::string& runFile) {
     ShowRunResults(FormatRunTotals(totals.totals()), capture ? &changes : nullptr);
 }
 
+void TfmPluginEditor::ClearRunResults() {
+    lblRunTotals->clear();
+    lblRunTotals->setToolTip(QString());
+    mmoChanges->clear();
+    pnlChanges->hide();
+}
+
 void TfmPluginEditor::ShowRunResults(const std::vector<std::string>& totals,
                                      const std::vector<std::string>* changes) {
     // The status line shows the sum and the drives; the tooltip adds every action line.
@@ -213,5 +230,16 @@ void TfmPluginEditor::ShowRunResults(const std::vector<std::string>& totals,
     for (const std::string& line : *changes)
         lines << QString::fromStdString(line);
     mmoChanges->setPlainText(lines.join(QLatin1Char('\n')));
-    pnlChanges->show();
+    if (pnlChanges->isHidden()) {
+        pnlChanges->show();
+        // A splitter gives a pane that was hidden when its sizes were set no height; the pane
+        // takes a third of the height of the buffer's region.
+        QList<int> sizes = Splitter2->sizes();
+        if (sizes.size() == 3 && sizes[2] < pnlChanges->minimumSizeHint().height()) {
+            const int share = std::max(sizes[0] / 3, pnlChanges->minimumSizeHint().height());
+            sizes[0] = std::max(sizes[0] - share, 0);
+            sizes[2] = share;
+            Splitter2->setSizes(sizes);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "editor/UDeEncryptSignatur.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -44,7 +45,9 @@ QMessageBox::StandardButton TfmPluginEditor::Ask(const QString& text,
 bool TfmPluginEditor::ConfirmBufferMayBeReplaced() {
     if (!IsBufferModified())
         return true;
-    switch (Ask(QStringLiteral("Änderungen speichern?"),
+    const QString file = CurrentFileName();
+    switch (Ask(QStringLiteral("Änderungen an „%1“ speichern?")
+                    .arg(file.isEmpty() ? QStringLiteral("Unbenannt") : QFileInfo(file).fileName()),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                 QMessageBox::Save)) {
     case QMessageBox::Save:
@@ -74,6 +77,17 @@ bool TfmPluginEditor::ConfirmAnsiLoss() {
 }
 
 void TfmPluginEditor::closeEvent(QCloseEvent* event) {
+    // The run is further down this thread's stack (the log lets window events through while
+    // it goes on): the window stays until the run has returned, and closes then if asked to.
+    if (FRunning) {
+        event->ignore();
+        if (!FCancelRun &&
+            Ask(QStringLiteral("Ein Plug-In läuft noch. Den Lauf abbrechen und das Fenster "
+                               "schließen?\nDie laufende Aktion wird noch beendet."),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+            FCancelRun = true;
+        return;
+    }
     if (ConfirmBufferMayBeReplaced())
         event->accept();
     else

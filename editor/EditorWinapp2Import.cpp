@@ -52,7 +52,11 @@ void TfmPluginEditor::ImportWinapp2Entry() {
         lines << Text(line);
     // An edit of the buffer: undo brings the previous text back, and closing asks.
     mmoSignatur->SetLines(lines);
+    // A new plug-in without a file: no file's lost lines to warn of, no run of it yet.
+    FLoadedFile.clear();
+    FLinesDroppedOnLoad = 0;
     ShowFileName(QString());
+    ClearRunResults();
     QStringList notes;
     for (const std::string& note : conversion.notes)
         notes << Text(note);

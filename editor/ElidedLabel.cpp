@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
+TElidedLabel::TElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), FMode(mode) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
@@ -10,10 +10,12 @@ QSize TElidedLabel::minimumSizeHint() const {
     return {0, fontMetrics().height()};
 }
 
+QString TElidedLabel::ShownText() const {
+    return fontMetrics().elidedText(text(), FMode, contentsRect().width());
+}
+
 void TElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
 }

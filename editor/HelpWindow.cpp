@@ -1,5 +1,7 @@
 #include "editor/HelpWindow.h"
 
+#include "editor/ApplicationTitle.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,7 @@ QString DefaultHelpFolder() {
 
 THelpWindow::THelpWindow(const QString& helpFolder, QWidget* parent)
     : QWidget(parent, Qt::Window), helpFolder_(helpFolder), browser_(new QTextBrowser(this)) {
-    setWindowTitle(QStringLiteral("Hilfe – Tralvine Plugin Editor"));
+    setWindowTitle(ProgramWindowTitle(QStringLiteral("Hilfe")));
     resize(900, 700);
     browser_->setOpenExternalLinks(true);
     browser_->setSearchPaths({helpFolder_});

@@ -5,6 +5,7 @@
 #include "editor/ProblemList.h"
 #include "engine/UMagicCleaner.h"
 
+#include <QRegularExpression>
 #include <QToolTip>
 #include <algorithm>
 
@@ -14,6 +15,26 @@ const QColor ErrorColour(220, 30, 30);
 const QColor WarningColour(235, 160, 0);
 // How long the mouse rests before its message shows.
 constexpr int DwellMilliseconds = 500;
+
+const char* const MachineVarCheck = "var-machine-unresolved";
+
+// The text with every line but section headers and Var lines emptied, so the lines keep their
+// numbers; empty when it has no Var line.
+QByteArray HeadersAndVarLines(const QByteArray& text) {
+    static const QRegularExpression varKey(QStringLiteral("^\\s*var\\d+\\s*="),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QByteArray kept;
+    bool anyVar = false;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        const bool var = varKey.match(QString::fromUtf8(line.left(16))).hasMatch();
+        anyVar = anyVar || var;
+        if (var || trimmed.startsWith('['))
+            kept += line;
+        kept += '\n';
+    }
+    return anyVar ? kept : QByteArray();
+}
 
 QString TipLine(const authoring::LintMessage& message) {
     return (message.severity == authoring::Severity::Error ? QStringLiteral("Fehler: ")
@@ -45,11 +66,33 @@ TLiveLint::TLiveLint(TPluginMemo& memo, TProblemList& problems, TMagicCleaner& e
     connect(&FMemo, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
     connect(&FProblems, &TProblemList::ProblemChosen, this, &TLiveLint::JumpTo);
 
+    BackgroundLint = [](std::string_view text, const TStringList& globalVars) {
+        authoring::LintOptions options;
+        options.globalVars = &globalVars;
+        return authoring::LintPluginText(text, std::string(), options);
+    };
+
     FTimer.setSingleShot(true);
     FTimer.setInterval(DebounceMilliseconds);
-    connect(&FTimer, &QTimer::timeout, this, &TLiveLint::Lint);
-    connect(&FMemo, &QsciScintilla::textChanged, &FTimer, qOverload<>(&QTimer::start));
+    connect(&FTimer, &QTimer::timeout, this, &TLiveLint::LintInBackground);
+    connect(&FMemo, &QsciScintilla::textChanged, this, [this] {
+        ++FGeneration;
+        FTimer.start();
+    });
     FTimer.start();
+}
+
+TLiveLint::~TLiveLint() {
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+QByteArray TLiveLint::BufferText() const {
+    // The buffer's own UTF-8 bytes, copied without a detour through QString.
+    const long length = FMemo.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(
+        FMemo.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return bytes ? QByteArray(bytes, length) : FMemo.text().toUtf8();
 }
 
 void TLiveLint::LintNow() {
@@ -58,18 +101,83 @@ void TLiveLint::LintNow() {
 }
 
 void TLiveLint::Lint() {
-    const QByteArray text = FMemo.text().toUtf8();
+    const QByteArray text = BufferText();
     authoring::LintOptions options;
     options.machine = &FEngine.Machine();
     options.globalVars = &FEngine.GlobalVars();
-    FMessages = authoring::LintPluginText(std::string_view(text.constData(), text.size()),
-                                          std::string(), options);
-    Decorate();
+    FShownGeneration = FGeneration;
+    Show(authoring::LintPluginText(std::string_view(text.constData(), text.size()), std::string(),
+                                   options),
+         true);
+}
+
+void TLiveLint::LintInBackground() {
+    // One check at a time: the one running looks at the generation when it is done.
+    if (FWorkerBusy || FShownGeneration == FGeneration)
+        return;
+    if (FWorker.joinable())
+        FWorker.join();
+    FWorkerBusy = true;
+    FWorker = std::thread([this, text = BufferText(), vars = FEngine.GlobalVars(),
+                           lint = BackgroundLint, generation = FGeneration]() mutable {
+        authoring::LintMessages messages =
+            lint(std::string_view(text.constData(), text.size()), vars);
+        QByteArray varLines = HeadersAndVarLines(text);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, messages = std::move(messages),
+             varLines = std::move(varLines)]() mutable {
+                BackgroundLintDone(generation, std::move(messages), std::move(varLines));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TLiveLint::BackgroundLintDone(quint64 generation, authoring::LintMessages messages,
+                                   QByteArray varLines) {
+    FWorker.join();
+    FWorkerBusy = false;
+    if (generation != FGeneration) {
+        // The buffer changed meanwhile: these findings point at text that has moved. A pending
+        // pause checks it again; otherwise that happens now.
+        if (!FTimer.isActive())
+            LintInBackground();
+        return;
+    }
+    if (FShownGeneration == generation)
+        return; // checked on the window's thread meanwhile
+    if (!varLines.isEmpty()) {
+        authoring::LintMessages machine = MachineVarFindings(varLines);
+        messages.insert(messages.end(), machine.begin(), machine.end());
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const authoring::LintMessage& a, const authoring::LintMessage& b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
+    }
+    FShownGeneration = generation;
+    Show(std::move(messages), false);
+}
+
+authoring::LintMessages TLiveLint::MachineVarFindings(const QByteArray& utf8Text) const {
+    authoring::LintOptions options;
+    options.machine = &FEngine.Machine();
+    options.globalVars = &FEngine.GlobalVars();
+    authoring::LintMessages found;
+    for (authoring::LintMessage& m : authoring::LintPluginText(
+             std::string_view(utf8Text.constData(), utf8Text.size()), std::string(), options))
+        if (m.id == MachineVarCheck)
+            found.push_back(std::move(m));
+    return found;
+}
+
+void TLiveLint::Show(authoring::LintMessages messages, bool decorateAtOnce) {
+    FMessages = std::move(messages);
+    Decorate(decorateAtOnce);
     FProblems.ShowMessages(FMessages);
     emit Linted();
 }
 
-void TLiveLint::Decorate() {
+void TLiveLint::Decorate(bool atOnce) {
     FMemo.markerDeleteAll(MarkerError);
     FMemo.markerDeleteAll(MarkerWarning);
     const long length = FMemo.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -79,7 +187,26 @@ void TLiveLint::Decorate() {
     }
     FRanges.clear();
     FRanges.reserve(FMessages.size());
-    for (const authoring::LintMessage& m : FMessages) {
+    ++FDecorationRound;
+    if (atOnce)
+        DecorateNext(FMessages.size());
+    else
+        DecorateInSteps(FDecorationRound);
+}
+
+void TLiveLint::DecorateInSteps(quint64 round) {
+    // A newer round, or a buffer changed since these findings, ends the steps.
+    if (round != FDecorationRound || FShownGeneration != FGeneration)
+        return;
+    DecorateNext(DecorationStep);
+    if (FRanges.size() < FMessages.size())
+        QTimer::singleShot(0, this, [this, round] { DecorateInSteps(round); });
+}
+
+void TLiveLint::DecorateNext(std::size_t count) {
+    const std::size_t end = std::min(FMessages.size(), FRanges.size() + count);
+    for (std::size_t i = FRanges.size(); i < end; ++i) {
+        const authoring::LintMessage& m = FMessages[i];
         const bool error = m.severity == authoring::Severity::Error;
         FMemo.markerAdd(m.line - 1, error ? MarkerError : MarkerWarning);
         const auto [from, to] = Range(m);
@@ -136,7 +263,7 @@ QString TLiveLint::MessagesOfLine(int line) const {
 
 void TLiveLint::ShowTip(int position, int x, int y) {
     // Positions of a pending check would point at text that has moved since.
-    if (FTimer.isActive())
+    if (FShownGeneration != FGeneration)
         LintNow();
     int margins = 0;
     for (int margin = 0; margin < 5; ++margin)

@@ -23,6 +23,16 @@ bool IsStartChar(int ch) {
     return ch == '(' || ch == '.';
 }
 
+// Keys that move the selection of an open list.
+bool MovesInList(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+           key == Qt::Key_PageDown;
+}
+
+bool TakesListEntry(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
+}
+
 } // namespace
 
 TMemoAssist::TMemoAssist(QsciScintilla& memo, TCompletionList completionList,
@@ -91,17 +101,22 @@ bool TMemoAssist::CaretOnScreen() const {
     return QGuiApplication::screenAt(FMemo.viewport()->mapToGlobal(at)) != nullptr;
 }
 
-bool TMemoAssist::ShowCompletion() {
+bool TMemoAssist::ShowCompletion(bool asked) {
     if (!CaretOnScreen())
         return false;
     const QString token = TokenBeforeCaret();
     QStringList list;
     if (FCompletionList)
         FCompletionList(token, list);
-    if (list.isEmpty()) {
+    // A token typed out in full needs no list; one that matches nothing has none. (Asked for,
+    // an entry equal to the token still shows, with its longer relatives.)
+    if (list.isEmpty() ||
+        (!asked && !token.isEmpty() && list.contains(token, Qt::CaseInsensitive))) {
         FMemo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
         return false;
     }
+    FAsked = asked;
+    FMoved = false;
     // The entries hold no blanks, so a blank separates them.
     const QByteArray entries = list.join(QLatin1Char(' ')).toUtf8();
     FMemo.SendScintilla(QsciScintilla::SCI_AUTOCSHOW,
@@ -160,8 +175,10 @@ void TMemoAssist::CharAdded(int ch) {
     // Plain typing never opens the list: a key typed out in full and ended with Return would
     // otherwise be replaced by the list's lower-case keyword.
     const bool active = FMemo.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
-    if (IsStartChar(ch) || (active && IsCompletionChar(static_cast<char>(ch))))
+    if (IsStartChar(ch))
         ShowCompletion();
+    else if (active && IsCompletionChar(static_cast<char>(ch)))
+        ShowCompletion(FAsked); // narrowing keeps the way the list was opened
 }
 
 bool TMemoAssist::eventFilter(QObject* watched, QEvent* event) {
@@ -177,8 +194,16 @@ bool TMemoAssist::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &FMemo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {
-            ShowCompletion();
+            ShowCompletion(true);
             return true;
+        }
+        if (FMemo.SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0) {
+            if (MovesInList(key->key()))
+                FMoved = true;
+            // A list the author neither asked for nor moved in closes, and the key goes on to
+            // the text (Return ends the line, Tab inserts itself).
+            else if (TakesListEntry(key->key()) && !FAsked && !FMoved)
+                FMemo.SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -2,7 +2,11 @@
 // Completion and token hints on the edit buffer. The memo asks the window through two
 // functions: the completion list for the token before the caret, and the hint for the token
 // under a resting mouse. The list opens after a start character ("(" or ".") and on Ctrl+Space;
-// typing on narrows it. The list shows in Tahoma 8 pt and keeps the size the user gives it.
+// typing on narrows it, and closes it once the token equals an entry or matches none. Return and
+// Tab take the chosen entry only when the author asked for the list (Ctrl+Space) or moved in it;
+// otherwise they close it and do what they do in the text, so a file name such as "foo.sys"
+// typed out and ended with Return stays as typed. The list shows in Tahoma 8 pt and keeps the
+// size the user gives it.
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -33,8 +37,9 @@ public:
     // a quote or a line end. Empty outside text.
     QString TokenAt(long position) const;
     // Opens the completion list for the token before the caret; answers whether it opened (an
-    // empty list, a hidden memo or a caret off every screen do not).
-    bool ShowCompletion();
+    // empty list, a token equal to an entry, a hidden memo or a caret off every screen do not).
+    // `asked`: the author asked for the list, so Return takes its entry at once.
+    bool ShowCompletion(bool asked = false);
     // The hint for the token at a position (x, y: the mouse in the memo's viewport); shows it as
     // a tooltip (with OtherTip's text under it) and answers the hint (empty when none).
     QString ShowHint(long position, int x, int y);
@@ -58,4 +63,8 @@ private:
     TCompletionList FCompletionList;
     THintForToken FHintForToken;
     QSize FListSize;
+    // The author asked for the open list (Ctrl+Space), or moved in it since it last changed:
+    // Return and Tab take its entry.
+    bool FAsked = false;
+    bool FMoved = false;
 };

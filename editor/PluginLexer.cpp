@@ -100,6 +100,15 @@ const QStringList& PluginKeywords() {
     return keywords;
 }
 
+namespace {
+
+// Red and grey a shade darker than the pure ones, so that symbols, comments and white matching
+// text on red stand out 4.5:1 on the white buffer.
+const QColor SpecialSymbolRed(215, 0, 0);
+const QColor CommentGrey(112, 112, 112);
+
+} // namespace
+
 TPluginLexer::TPluginLexer(QObject* parent) : QsciLexerCustom(parent) {}
 
 QString TPluginLexer::description(int style) const {
@@ -137,11 +146,11 @@ QColor TPluginLexer::defaultColor(int style) const {
     case SymbolDelimiter:
         return QColor(0, 128, 128); // teal
     case SpecialSymbol:
-        return QColor(255, 0, 0);
+        return SpecialSymbolRed;
     case Variable:
         return QColor(128, 0, 0); // maroon
     case Comment:
-        return QColor(128, 128, 128);
+        return CommentGrey;
     case Number:
         return QColor(0, 0, 128); // navy
     default:
@@ -249,6 +258,6 @@ void AttachPluginLexer(QsciScintilla& memo) {
     // Matching text (the brace under the caret and its partner): white bold on red.
     memo.setBraceMatching(QsciScintilla::SloppyBraceMatch);
     memo.setMatchedBraceForegroundColor(Qt::white);
-    memo.setMatchedBraceBackgroundColor(Qt::red);
+    memo.setMatchedBraceBackgroundColor(SpecialSymbolRed);
     memo.SendScintilla(QsciScintilla::SCI_STYLESETBOLD, QsciScintilla::STYLE_BRACELIGHT, 1L);
 }

@@ -1,16 +1,16 @@
 #include "editor/ProblemList.h"
 
+#include "editor/ReadableColour.h"
+
+#include <QEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QVBoxLayout>
 
 namespace {
 
 const QColor ErrorText(190, 20, 20);
 const QColor WarningText(150, 95, 0);
-
-constexpr int LineRole = Qt::UserRole;
-constexpr int ColumnRole = Qt::UserRole + 1;
 
 QString CaptionText(int errors, int warnings) {
     if (errors == 0 && warnings == 0)
@@ -23,6 +23,43 @@ QString CaptionText(int errors, int warnings) {
 
 } // namespace
 
+void TProblemModel::SetMessages(authoring::LintMessages messages) {
+    beginResetModel();
+    FMessages = std::move(messages);
+    endResetModel();
+}
+
+void TProblemModel::SetColours(const QColor& error, const QColor& warning) {
+    FError = error;
+    FWarning = warning;
+    if (!FMessages.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::ForegroundRole});
+}
+
+int TProblemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(FMessages.size());
+}
+
+QVariant TProblemModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const authoring::LintMessage& m = FMessages[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return TProblemList::EntryText(m);
+    case Qt::ForegroundRole:
+        return m.severity == authoring::Severity::Error ? FError : FWarning;
+    case Qt::ToolTipRole:
+        return QString::fromStdString("[" + m.id + "]");
+    case LineRole:
+        return m.line;
+    case ColumnRole:
+        return m.column;
+    default:
+        return {};
+    }
+}
+
 TProblemList::TProblemList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnlProbleme"));
     auto* column = new QVBoxLayout(this);
@@ -33,13 +70,32 @@ TProblemList::TProblemList(QWidget* parent) : QWidget(parent) {
     QFont bold = FCaption->font();
     bold.setBold(true);
     FCaption->setFont(bold);
-    FList = new QListWidget(this);
+    FModel = new TProblemModel(this);
+    FList = new QListView(this);
     FList->setObjectName(QStringLiteral("lstProbleme"));
     FList->setUniformItemSizes(true);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setModel(FModel);
     column->addWidget(FCaption);
     column->addWidget(FList, 1);
-    connect(FList, &QListWidget::itemClicked, this, &TProblemList::Choose);
-    connect(FList, &QListWidget::itemActivated, this, &TProblemList::Choose);
+    connect(FList, &QListView::clicked, this, &TProblemList::Choose);
+    connect(FList, &QListView::activated, this, &TProblemList::Choose);
+    FList->installEventFilter(this);
+    Recolour();
+}
+
+bool TProblemList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FList &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        Recolour();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TProblemList::Recolour() {
+    // A style sheet gives the list its colours when it is polished.
+    FList->ensurePolished();
+    const QColor background = FList->palette().color(QPalette::Base);
+    FModel->SetColours(ReadableOn(ErrorText, background), ReadableOn(WarningText, background));
 }
 
 QString TProblemList::EntryText(const authoring::LintMessage& message) {
@@ -54,23 +110,17 @@ QString TProblemList::EntryText(const authoring::LintMessage& message) {
 }
 
 void TProblemList::ShowMessages(const authoring::LintMessages& messages) {
-    FList->setUpdatesEnabled(false);
-    FList->clear();
     int errors = 0;
-    for (const authoring::LintMessage& m : messages) {
-        const bool error = m.severity == authoring::Severity::Error;
-        errors += error;
-        auto* item = new QListWidgetItem(EntryText(m), FList);
-        item->setForeground(error ? ErrorText : WarningText);
-        item->setData(LineRole, m.line);
-        item->setData(ColumnRole, m.column);
-        item->setToolTip(QString::fromStdString("[" + m.id + "]"));
-    }
-    FList->setUpdatesEnabled(true);
+    for (const authoring::LintMessage& m : messages)
+        errors += m.severity == authoring::Severity::Error;
+    // Recoloured first: the list's style may have changed since the last findings.
+    Recolour();
+    FModel->SetMessages(messages);
     FCaption->setText(CaptionText(errors, static_cast<int>(messages.size()) - errors));
 }
 
-void TProblemList::Choose(QListWidgetItem* item) {
-    if (item)
-        emit ProblemChosen(item->data(LineRole).toInt(), item->data(ColumnRole).toInt());
+void TProblemList::Choose(const QModelIndex& index) {
+    if (index.isValid())
+        emit ProblemChosen(index.data(TProblemModel::LineRole).toInt(),
+                           index.data(TProblemModel::ColumnRole).toInt());
 }

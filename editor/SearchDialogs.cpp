@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 TFindDialog::TFindDialog(QsciScintilla* memo, QWidget* parent) : TFindDialog(memo, false, parent) {}
 
@@ -67,6 +69,58 @@ TFindDialog::TFindDialog(QsciScintilla* memo, bool withReplace, QWidget* parent)
     buttons->addStretch();
 }
 
+void TFindDialog::Open() {
+    const QString selected = FMemo->selectedText();
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')) &&
+        !selected.contains(QLatin1Char('\r')))
+        edtFindText->setText(selected);
+    edtFindText->selectAll();
+    show();
+    StandClearOfSelection();
+    raise();
+    activateWindow();
+    edtFindText->setFocus();
+}
+
+QRect TFindDialog::SelectionOnScreen() const {
+    if (!FMemo->hasSelectedText())
+        return {};
+    const long from = FMemo->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
+    const long to = FMemo->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
+    auto point = [this](long position) {
+        return QPoint(static_cast<int>(FMemo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION,
+                                                            0UL, position)),
+                      static_cast<int>(FMemo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION,
+                                                            0UL, position)));
+    };
+    const int lineHeight = static_cast<int>(
+        FMemo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, static_cast<unsigned long>(0)));
+    const QPoint start = point(from);
+    QPoint end = point(to);
+    // A match across lines: its first line to the buffer's right edge.
+    if (end.y() != start.y())
+        end = QPoint(FMemo->viewport()->width(), start.y());
+    const QRect local(start, QPoint(std::max(end.x(), start.x() + 1), start.y() + lineHeight - 1));
+    return QRect(FMemo->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+void TFindDialog::StandClearOfSelection() {
+    const QRect match = SelectionOnScreen();
+    if (match.isEmpty() || !isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(match))
+        return;
+    const QScreen* screen = FMemo->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int margin = 8;
+    // Below the match when it fits on the screen, else above it.
+    QPoint to(frame.x(), match.bottom() + margin);
+    if (!available.isEmpty() && to.y() + frame.height() > available.bottom())
+        to.setY(match.top() - margin - frame.height());
+    move(to + (pos() - frame.topLeft()));
+}
+
 bool TFindDialog::Search(bool forward, bool fromStart) {
     const QString text = edtFindText->text();
     if (text.isEmpty())
@@ -95,7 +149,9 @@ bool TFindDialog::FindNext() {
     if (edtFindText->text().isEmpty())
         return false;
     const bool found = Search(rbDown->isChecked(), false);
-    if (!found)
+    if (found)
+        StandClearOfSelection();
+    else
         ReportNotFound();
     return found;
 }

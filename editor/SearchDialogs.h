@@ -25,8 +25,14 @@ public:
     // Called with "Text nicht gefunden" when a search finds nothing.
     std::function<void(const QString& message)> NotFound;
 
-    // Searches from the cursor in the chosen direction and selects the match.
+    // Shows the dialog: a selection of one line in the buffer becomes the search text, and the
+    // dialog stands clear of it.
+    void Open();
+    // Searches from the cursor in the chosen direction and selects the match; the dialog moves
+    // off the match when it covers it.
     bool FindNext();
+    // The buffer's selection on the screen (global coordinates); empty without one.
+    QRect SelectionOnScreen() const;
 
     QLineEdit* edtFindText = nullptr;
     QCheckBox* cbMatchCase = nullptr;
@@ -40,6 +46,8 @@ protected:
     TFindDialog(QsciScintilla* memo, bool withReplace, QWidget* parent);
     bool Search(bool forward, bool fromStart);
     void ReportNotFound();
+    // Moves the dialog above or below the selection when it covers it.
+    void StandClearOfSelection();
 
     QsciScintilla* FMemo;
     QFormLayout* FFields = nullptr;  // the text rows

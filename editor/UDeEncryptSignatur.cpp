@@ -1,5 +1,6 @@
 #include "editor/UDeEncryptSignatur.h"
 
+#include "editor/ApplicationTitle.h"
 #include "editor/FileAssociation.h"
 #include "editor/PluginMemo.h"
 #include "editor/PluginTemplates.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString WindowCaption = QStringLiteral("Tralvine Plugin Editor");
 const QString UntitledName = QStringLiteral("Unbenannt");
 
 } // namespace
@@ -114,8 +114,8 @@ QString TfmPluginEditor::CurrentFileName() const {
 void TfmPluginEditor::UpdateWindowTitle() {
     // "[*]" shows as "*" while the buffer is modified (setWindowModified).
     const QString file = edtPluginName->text();
-    setWindowTitle((file.isEmpty() ? UntitledName : QFileInfo(file).fileName()) +
-                   QStringLiteral("[*] - ") + WindowCaption);
+    setWindowTitle(ProgramWindowTitle((file.isEmpty() ? UntitledName : QFileInfo(file).fileName()) +
+                                      QStringLiteral("[*]")));
 }
 
 QString TfmPluginEditor::MachineDescription() const {
@@ -139,15 +139,11 @@ void TfmPluginEditor::ShowError(const QString& text) {
 }
 
 void TfmPluginEditor::Button5Click() {
-    Find->show();
-    Find->raise();
-    Find->activateWindow();
+    Find->Open();
 }
 
 void TfmPluginEditor::btnReplaceClick() {
-    FindReplace->show();
-    FindReplace->raise();
-    FindReplace->activateWindow();
+    FindReplace->Open();
 }
 
 void TfmPluginEditor::SpeedButton2Click() {

@@ -22,6 +22,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -110,14 +112,17 @@ public:
     QFrame* pnlStandard = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* btnSpeichern = nullptr;
-    QPushButton* btnSpeichernUnter = nullptr;
     QPushButton* Button5 = nullptr;
     QPushButton* btnReplace = nullptr;
-    QPushButton* btnWinapp2Import = nullptr;
     QPushButton* SpeedButton1 = nullptr;
     QCheckBox* cbSimulieren = nullptr;
-    QCheckBox* cbVorschau = nullptr; // exact preview: a real run on a throwaway copy
     QPushButton* SpeedButton2 = nullptr;
+    // The menu bar: the buttons' commands with their shortcuts, and the commands that have no
+    // button ("Speichern unter...", the Winapp2 import, the exact preview).
+    QMenuBar* mnuMain = nullptr;
+    QAction* acSpeichernUnter = nullptr;
+    QAction* acWinapp2Import = nullptr;
+    QAction* acVorschau = nullptr; // exact preview: a real run on a throwaway copy (checkable)
     QFrame* Panel2 = nullptr;
     QFrame* Panel1 = nullptr;
     QSplitter* Splitter = nullptr;
@@ -148,15 +153,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Closing asks about unsaved changes first.
+    // Closing asks about unsaved changes first. During a run it asks whether to cancel the
+    // run; the window then closes once the run has stopped.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
-    // Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+F, Ctrl+H, F3, F5; each named in its button's tooltip.
-    void BuildShortcuts();
-    QAction* AddShortcut(const QString& name, const QKeySequence& keys, QPushButton* button,
-                         void (TfmPluginEditor::*handler)());
+    // The menus "Datei", "Bearbeiten", "Plug-In" and "Hilfe" with the commands' shortcuts
+    // (Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+I, Ctrl+F, Ctrl+H, F3, Ctrl+M, F5), each also named
+    // in its button's tooltip.
+    void BuildMenuBar();
+    QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                        const QKeySequence& keys, QPushButton* button,
+                        void (TfmPluginEditor::*handler)());
     void UpdateLineNumberMargin();
     void BuildControls();
     void BuildTopBar(QWidget* bar);
@@ -173,6 +182,8 @@ private:
     void RunPlugin(const std::string& runFile);
     void ShowRunResults(const std::vector<std::string>& totals,
                         const std::vector<std::string>* changes);
+    // Takes the last run's totals and changes away (another plug-in came into the buffer).
+    void ClearRunResults();
     void InitEditorLists();
     void ConnectEditingAids();
     // Step 5 of the creation: the switches "r"/"u" or a plug-in file. Answers whether a file
@@ -188,6 +199,9 @@ private:
     // code page turn into "?". Answers whether the buffer was saved.
     bool SaveBuffer(bool chooseName);
     bool ConfirmAnsiLoss();
+    // Before the buffer goes over the file it was loaded from while that file still holds lines
+    // the loading dropped (comments among them): answers whether the author goes ahead.
+    bool ConfirmDroppedLinesLoss(const QString& target);
     // Replaces the buffer with a file's normalised text (raises as LoadPluginText).
     void LoadIntoBuffer(const QString& path);
     // The buffer as it is now is the saved state, with no undo history before it.
@@ -211,9 +225,16 @@ private:
     int32_t FCurrent = 0;
     TMemoAssist* FMemoAssist = nullptr;
     bool FRunning = false;
+    // The author chose to close the window during a run: the engine stops before its next
+    // action, and the window closes when the run has returned.
+    bool FCancelRun = false;
     bool FShownOnce = false;
     // The log still shows the empty line it starts with (a cleared log has none).
     bool FLogHasStartLine = true;
     bool FLogLineIsError = false;      // the line being logged comes from OnError (shown red)
     bool FRunSeparatorPending = false; // the next log line is the first of a run
+    // The file last loaded and how many of its lines the buffer lacks; zero once the buffer has
+    // been written over it.
+    QString FLoadedFile;
+    int FLinesDroppedOnLoad = 0;
 };

@@ -4,6 +4,7 @@
 //   tralvine-plugin-editor [--machine DIR] [FILE | /r | /u]
 #include "editor/AppStyleRegistry.h"
 #include "editor/AppStyleStartup.h"
+#include "editor/ApplicationTitle.h"
 #include "editor/QtTranslations.h"
 #include "editor/UDeEncryptSignatur.h"
 #include "platform/machine/Machine.h"
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-const QString ApplicationTitle = QStringLiteral("Tralvine Plugin Editor");
 
 // Takes "--machine DIR" (or "--machine=DIR") out of the arguments; the last one given wins.
 // False when "--machine" has no folder after it.
@@ -84,7 +83,8 @@ int main(int argc, char* argv[]) {
 
     AppStyleRegistry styles;
     ApplyStartupStyle(styles, DefaultThemesFolder(), machine);
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    // Qt would add the display name to every window title after a dash of its own; the titles
+    // carry the program's name themselves (ProgramWindowTitle), and message boxes the title.
 
     std::unique_ptr<TfmPluginEditor> window;
     try {

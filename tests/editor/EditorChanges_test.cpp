@@ -3,6 +3,7 @@
 #include "editor/PluginMemo.h"
 #include "tests/editor/support/EditorTestWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
@@ -36,6 +37,20 @@ protected:
     std::unique_ptr<TfmPluginEditor> window;
 };
 
+// Loading another file takes the last run's totals and changes away.
+TEST_F(EditorChanges, LoadingAnotherFileClearsTheRunResults) {
+    window->acVorschau->setChecked(true);
+    run();
+    ASSERT_FALSE(window->pnlChanges->isHidden());
+    script.answers = {QMessageBox::Discard};
+    script.openFile = box.writeHostFile("andere.sig", "[1]\r\nName=Andere\r\n");
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+    ASSERT_EQ(window->CurrentFileName(), *script.openFile);
+    EXPECT_TRUE(window->pnlChanges->isHidden());
+    EXPECT_TRUE(window->mmoChanges->toPlainText().isEmpty());
+    EXPECT_TRUE(window->lblRunTotals->text().isEmpty());
+}
+
 TEST_F(EditorChanges, SimulationShowsTotalsAndNoChanges) {
     run();
     EXPECT_EQ(window->lblRunTotals->text(),
@@ -46,8 +61,13 @@ TEST_F(EditorChanges, SimulationShowsTotalsAndNoChanges) {
 }
 
 TEST_F(EditorChanges, PreviewRunsForRealOnACopyAndShowsWhatWouldChange) {
-    window->cbVorschau->setChecked(true);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->acVorschau->setChecked(true);
     run();
+    QApplication::processEvents();
+    // The pane opens with room for its lines.
+    EXPECT_GE(window->mmoChanges->height(), 4 * window->mmoChanges->fontMetrics().lineSpacing());
     EXPECT_TRUE(LogLines(*window).contains("FileAction: Filedeletion successful"))
         << LogLines(*window).join("\n").toStdString();
     EXPECT_TRUE(QFile::exists(box.hostPathOf("C:\\Users\\Public\\probe.tmp")));
@@ -60,7 +80,7 @@ TEST_F(EditorChanges, PreviewRunsForRealOnACopyAndShowsWhatWouldChange) {
     EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join("\n").toStdString();
 
     // The window's own engine still runs on the machine afterwards.
-    window->cbVorschau->setChecked(false);
+    window->acVorschau->setChecked(false);
     window->btnClearLogClick();
     run();
     EXPECT_TRUE(LogLines(*window).contains("Lösche C:\\Users\\Public\\probe.tmp"));

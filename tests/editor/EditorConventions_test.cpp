@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,8 +48,13 @@ protected:
 TEST_F(EditorConventions, ShortcutsDoWhatTheirButtonsDoAndTheTooltipsNameThem) {
     EXPECT_TRUE(window->Button2->toolTip().endsWith("(Strg+O)"));
     EXPECT_TRUE(window->btnSpeichern->toolTip().endsWith("(Strg+S)"));
-    EXPECT_EQ(window->btnSpeichernUnter->toolTip(),
-              "Unter einem anderen Namen speichern (Strg+Umschalt+S)");
+    // The menu bar holds the commands with their shortcuts, those without a button too.
+    QStringList menus;
+    for (QAction* menu : window->mnuMain->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&Datei", "&Bearbeiten", "&Plug-In", "&Hilfe"}));
+    EXPECT_EQ(window->acSpeichernUnter->shortcut().toString(), "Ctrl+Shift+S");
+    EXPECT_EQ(window->acMalwareTemplate->shortcut().toString(), "Ctrl+M");
     EXPECT_EQ(window->Button5->toolTip(), "(Strg+F)");
     EXPECT_EQ(window->btnReplace->toolTip(), "(Strg+H)");
     EXPECT_EQ(window->SpeedButton1->toolTip(), "(F5)");

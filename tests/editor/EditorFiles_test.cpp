@@ -56,7 +56,7 @@ TEST(EditorFiles, SavingTrimsTheBufferAndWritesAnsiWithCrLf) {
 
     // "Speichern unter..." starts from the file shown.
     script.saveFile.reset();
-    QTest::mouseClick(window->btnSpeichernUnter, Qt::LeftButton);
+    window->acSpeichernUnter->trigger();
     EXPECT_EQ(script.lastSavePreset, box.hostPath("out.sig"));
 }
 

@@ -111,9 +111,9 @@ TEST_F(EditorAidsTest, StylesHaveTheirLookOnWhite) {
         bool italic;
     } cases[] = {
         {TPluginLexer::Keyword, QColor(0, 0, 160), true, false},
-        {TPluginLexer::Comment, QColor(128, 128, 128), false, true},
+        {TPluginLexer::Comment, QColor(112, 112, 112), false, true},
         {TPluginLexer::Number, QColor(0, 0, 128), true, false},
-        {TPluginLexer::SpecialSymbol, QColor(255, 0, 0), true, false},
+        {TPluginLexer::SpecialSymbol, QColor(215, 0, 0), true, false},
         {TPluginLexer::SymbolDelimiter, QColor(0, 128, 128), false, false},
         {TPluginLexer::Default, QColor(0, 0, 0), false, false},
     };
@@ -126,12 +126,12 @@ TEST_F(EditorAidsTest, StylesHaveTheirLookOnWhite) {
                   0xffffff)
             << c.style;
     }
-    // Matching text: white bold on red.
+    // Matching text: white bold on (a dark) red.
     EXPECT_EQ(fore(QsciScintilla::STYLE_BRACELIGHT), QColor(Qt::white));
     EXPECT_TRUE(bold(QsciScintilla::STYLE_BRACELIGHT));
     EXPECT_EQ(memo.SendScintilla(QsciScintilla::SCI_STYLEGETBACK,
                                  static_cast<unsigned long>(QsciScintilla::STYLE_BRACELIGHT)),
-              0x0000ff);
+              0x0000d7);
 }
 
 TEST_F(EditorAidsTest, KeywordListHasTheStoredOrder) {
@@ -185,13 +185,15 @@ TEST_F(EditorAidsTest, StartCharactersOpenTheListAndAChoiceReplacesTheToken) {
     QTest::keyClicks(window->mmoSignatur, "Action1");
     EXPECT_EQ(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     window->mmoSignatur->setText("");
-    // A start character opens it; typing on narrows it; Return takes the choice.
+    // A start character opens it; typing on narrows it; after a move in the list Return takes
+    // the entry chosen.
     QTest::keyClicks(window->mmoSignatur, "x=(");
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     QTest::keyClicks(window->mmoSignatur, "ac");
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
+    QTest::keyClick(window->mmoSignatur, Qt::Key_Down);
     QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
-    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action1"}));
+    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action10"}));
 
     // Ctrl+Space asks for the token before the caret: "%AP" -> the variables.
     QTest::keyClicks(window->mmoSignatur, "|%AP");
@@ -199,7 +201,7 @@ TEST_F(EditorAidsTest, StartCharactersOpenTheListAndAChoiceReplacesTheToken) {
     QTest::keyClick(window->mmoSignatur, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
     QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
-    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action1|%APPDATA%"}));
+    EXPECT_EQ(window->BufferLines(), QStringList({"x=(action10|%APPDATA%"}));
 
     // The list is in Tahoma 8 pt and keeps the size the user gives it with its grip.
     QTest::keyClicks(window->mmoSignatur, "(");
@@ -219,6 +221,30 @@ TEST_F(EditorAidsTest, StartCharactersOpenTheListAndAChoiceReplacesTheToken) {
     list = window->MemoAssist()->CompletionListWidget();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), chosen);
+}
+
+// A list that opened by itself after "." never takes Return: a file name typed out stays as
+// typed and the line ends, whether the extension begins a keyword, equals one or matches none.
+TEST_F(EditorAidsTest, TypedTextStaysAsTypedWhenReturnEndsTheLine) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->mmoSignatur->setFocus();
+    for (const QString name : {"foo.sys", "setup.ini", "backup.reg", "run.com", "x.temp", "a.bq"}) {
+        SCOPED_TRACE(name.toStdString());
+        window->mmoSignatur->setText("");
+        const QString line = "Protect1=file|%SYSTEM%\\drivers\\" + name;
+        QTest::keyClicks(window->mmoSignatur, line);
+        QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
+        QTest::keyClicks(window->mmoSignatur, "Author=Ich");
+        EXPECT_EQ(window->BufferLines(), QStringList({line, "Author=Ich"}));
+    }
+    // Tab after ".s" goes into the text as well.
+    window->mmoSignatur->setText("");
+    QTest::keyClicks(window->mmoSignatur, "a.s");
+    ASSERT_NE(window->mmoSignatur->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE), 0);
+    QTest::keyClick(window->mmoSignatur, Qt::Key_Tab);
+    EXPECT_EQ(window->mmoSignatur->text().left(4), "a.s\t");
 }
 
 TEST_F(EditorAidsTest, HintsShowPathVariableValues) {

@@ -9,11 +9,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using namespace editor_testing;
 
@@ -36,7 +40,8 @@ protected:
     void SetUp() override { window = box.openWindow(script); }
 
     TPluginMemo& memo() { return *window->mmoSignatur; }
-    QListWidget& list() { return *window->pnlProbleme->List(); }
+    QListView& list() { return *window->pnlProbleme->List(); }
+    int count() { return list().model()->rowCount(); }
 
     void showChecked(const QStringList& buffer) {
         memo().SetLines(buffer);
@@ -50,8 +55,8 @@ protected:
     bool marked(int line, int marker) { return (memo().markersAtLine(line) >> marker) & 1; }
     QStringList entries() {
         QStringList texts;
-        for (int i = 0; i < list().count(); ++i)
-            texts << list().item(i)->text();
+        for (int i = 0; i < count(); ++i)
+            texts << list().model()->index(i, 0).data().toString();
         return texts;
     }
     // Answers whether the plug-in ran.
@@ -101,22 +106,22 @@ TEST_F(EditorLiveLint, FindingsShowAsMarkersSquigglesAndListEntries) {
     EXPECT_FALSE(marked(2, TLiveLint::MarkerError));
     EXPECT_FALSE(marked(3, TLiveLint::MarkerError));
     EXPECT_FALSE(squiggled(TLiveLint::IndicatorError, 3, 19));
-    EXPECT_EQ(list().count(), 3);
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(EditorLiveLint, TheBufferIsCheckedOnceTypingPauses) {
     showChecked({"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}", "UID="});
-    ASSERT_EQ(list().count(), 0);
+    ASSERT_EQ(count(), 0);
     EXPECT_EQ(window->pnlProbleme->Caption()->text(), "Probleme: keine");
 
     memo().setCursorPosition(3, 4);
     QTest::keyClick(&memo(), Qt::Key_Return);
     QTest::keyClicks(&memo(), "Acton1=x");
     // Not while the author is still typing ...
-    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(count(), 0);
     // ... but after the pause.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return list().count() == 1; }, TLiveLint::DebounceMilliseconds * 10));
+        QTest::qWaitFor([&] { return count() == 1; }, TLiveLint::DebounceMilliseconds * 10));
     EXPECT_TRUE(marked(4, TLiveLint::MarkerError));
 }
 
@@ -187,9 +192,77 @@ TEST_F(EditorLiveLint, NoQuestionWithoutErrorsOrWithoutARealRun) {
     window->cbSimulieren->setChecked(true);
     EXPECT_TRUE(run(Faulty));
     window->cbSimulieren->setChecked(false);
-    window->cbVorschau->setChecked(true);
+    window->acVorschau->setChecked(true);
     EXPECT_TRUE(run(Faulty));
     EXPECT_TRUE(script.questions.isEmpty());
+}
+
+// The check after a pause runs off the window's thread: the window goes on while it runs, and
+// findings for a text that changed meanwhile are not shown; the buffer as it is then is checked
+// again.
+TEST_F(EditorLiveLint, ThePauseCheckRunsOffTheWindowsThreadAndShowsOnlyTheLatestText) {
+    showChecked({"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}", "UID="});
+    ASSERT_EQ(count(), 0);
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    std::vector<std::thread::id> threads;
+    std::vector<std::string> texts;
+    const TLiveLint::TBackgroundLint lint = window->LiveLint->BackgroundLint;
+    window->LiveLint->BackgroundLint = [&, lint](std::string_view text, const TStringList& vars) {
+        {
+            std::unique_lock lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+            texts.emplace_back(text);
+            released.wait(lock, [&] { return go; });
+        }
+        return lint(text, vars);
+    };
+    QSignalSpy linted(window->LiveLint, &TLiveLint::Linted);
+
+    memo().SetLines(Faulty);
+    window->LiveLint->LintInBackground();
+    ASSERT_TRUE(window->LiveLint->BackgroundLintRunning());
+    // The window's thread is free meanwhile: the author types on.
+    const QStringList typedOn = {"[1]", "Name=Probe", "ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}",
+                                 "UID=", "Acton1=x"};
+    memo().SetLines(typedOn);
+    EXPECT_EQ(count(), 0);
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linted.count() > 0; }, 5000));
+    EXPECT_EQ(linted.count(), 1); // the findings for Faulty never showed
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(QString::fromStdString(texts[0]), Faulty.join('\n'));
+    EXPECT_EQ(QString::fromStdString(texts[1]), typedOn.join('\n'));
+    for (const std::thread::id& thread : threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    ASSERT_EQ(count(), 1);
+    EXPECT_TRUE(entries()[0].startsWith("Zeile 5, Spalte 1 [1] Acton1: Fehler"))
+        << entries()[0].toStdString();
+    EXPECT_TRUE(marked(4, TLiveLint::MarkerError));
+}
+
+// Off the window's thread the machine is not touched; the variables resolved on it are checked
+// on the window's thread, and the findings are those of a check on the window's thread.
+TEST_F(EditorLiveLint, ThePauseCheckFindsWhatTheWindowsOwnCheckFinds) {
+    window->LiveLint->LintNow();
+    QSignalSpy linted(window->LiveLint, &TLiveLint::Linted);
+    memo().SetLines({"[1]", "Name=Probe", "Var1=HKCU|Software\\Nirgends|Pfad",
+                     "Action1=file|delete|%1%\\*.t|-", "Action2=file|delete|%WINMAIL%\\x|-",
+                     "Acton3=x", "[2]", "Var1=%APPDATA%\\Foo"});
+    window->LiveLint->LintInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linted.count() > 0; }, 5000));
+    const QStringList background = entries();
+    EXPECT_FALSE(background.filter("wird auf dieser Maschine leer").isEmpty())
+        << background.join('\n').toStdString();
+    window->LiveLint->LintNow();
+    EXPECT_EQ(background, entries());
 }
 
 } // namespace

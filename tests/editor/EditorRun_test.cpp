@@ -184,4 +184,40 @@ TEST_F(EditorRun, SpecialFunctionsAnswerInTheLog) {
     EXPECT_EQ(log.last(), "ENDE");
 }
 
+// Closing the window while a wait of the run lets window events through: the window asks; "Ja"
+// cancels the run before its next action and closes the window once the run has returned,
+// "Nein" lets the run go on with the window open.
+TEST_F(EditorRun, ClosingDuringARunAsksAndMayCancelIt) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Ja" : "Nein");
+        window = box.openWindow(script);
+        window->show();
+        window->cbSimulieren->setChecked(false);
+        window->MagicCleaner().SetActionExecutor(
+            atWait, [&](TMagicCleaner&, const std::string&, TStringList&) {
+                window->close();
+                return true;
+            });
+        bool deleted = false;
+        window->MagicCleaner().SetActionExecutor(
+            atFile, [&](TMagicCleaner&, const std::string&, TStringList&) {
+                deleted = true;
+                return true;
+            });
+        script.questions.clear();
+        script.answers = {cancel ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Discard};
+
+        run({"[1]", "Name=Warten", "Action1=wait|1", "Action2=file|delete|C:\\x.tmp|-"});
+
+        ASSERT_GE(script.questions.size(), 1);
+        EXPECT_TRUE(script.questions[0].startsWith("Ein Plug-In läuft noch."));
+        EXPECT_EQ(deleted, !cancel);
+        const QStringList log = LogLines(*window);
+        EXPECT_EQ(log.contains("Abbruch durch Nutzer"), cancel) << log.join("\n").toStdString();
+        EXPECT_EQ(window->isVisible(), !cancel);
+        // The unsaved buffer is asked about only when the window really closes.
+        EXPECT_EQ(script.questions.size(), cancel ? 2 : 1);
+    }
+}
+
 } // namespace

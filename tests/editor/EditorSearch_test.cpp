@@ -66,4 +66,42 @@ TEST_F(EditorSearch, ReplacesOneMatchAtATimeOrAll) {
     EXPECT_EQ(script.informations, QStringList({"Text nicht gefunden"}));
 }
 
+// Ctrl+F and Ctrl+H take the selected text as the search text; a dialog that covers the match
+// it selects moves off it.
+TEST_F(EditorSearch, TheSelectionIsSearchedForAndTheDialogLeavesTheMatchInSight) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->mmoSignatur->setSelection(2, 27, 2, 32);
+    ASSERT_EQ(window->mmoSignatur->selectedText(), "a.tmp");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(window->FindReplace->edtFindText->text(), "a.tmp");
+    window->FindReplace->hide();
+
+    window->mmoSignatur->setSelection(3, 20, 3, 26);
+    ASSERT_EQ(window->mmoSignatur->selectedText(), "%temp%");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_F, Qt::ControlModifier);
+    TFindDialog& find = *window->Find;
+    ASSERT_TRUE(find.isVisible());
+    EXPECT_EQ(find.edtFindText->text(), "%temp%");
+    EXPECT_FALSE(find.frameGeometry().intersects(find.SelectionOnScreen()));
+
+    // Put over the next match, the dialog moves when it selects it.
+    window->mmoSignatur->setCursorPosition(0, 0);
+    const QPoint match = window->mmoSignatur->viewport()->mapToGlobal(
+        QPoint(static_cast<int>(window->mmoSignatur->SendScintilla(
+                   QsciScintilla::SCI_POINTXFROMPOSITION, 0UL,
+                   window->mmoSignatur->positionFromLineIndex(2, 20))),
+               static_cast<int>(window->mmoSignatur->SendScintilla(
+                   QsciScintilla::SCI_POINTYFROMPOSITION, 0UL,
+                   window->mmoSignatur->positionFromLineIndex(2, 20)))));
+    find.move(match - QPoint(20, 10));
+    ASSERT_TRUE(find.frameGeometry().contains(match));
+    find.cbMatchCase->setChecked(false);
+    ASSERT_TRUE(find.FindNext());
+    EXPECT_EQ(window->mmoSignatur->selectedText(), "%TEMP%");
+    EXPECT_FALSE(find.SelectionOnScreen().isEmpty());
+    EXPECT_FALSE(find.frameGeometry().intersects(find.SelectionOnScreen()));
+}
+
 } // namespace

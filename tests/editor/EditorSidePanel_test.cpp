@@ -1,5 +1,6 @@
 // The side panel's aids on the real window: the two insertion lists, the action tree, the
 // search for a matching path variable and the new GUID.
+#include "editor/ActionKeyNumbering.h"
 #include "editor/PluginMemo.h"
 #include "engine/UMagicCleaner.h"
 #include "tests/editor/support/EditorTestWindow.h"
@@ -139,6 +140,41 @@ TEST_F(EditorSidePanelTest, TreeShowsGroupsInReverseFileOrderAndInsertsOnDoubleC
 
     window->LoadSyntaxTree(box.hostPath("fehlt.txt"));
     EXPECT_EQ(window->tvSyntax->topLevelItemCount(), 0);
+}
+
+// An entry that begins with a numbered key goes in with the first number its section lacks.
+TEST_F(EditorSidePanelTest, DoubleClickedKeysTakeTheFirstFreeNumberOfTheSection) {
+    window->LoadSyntaxTree(box.writeHostFile(
+        "syntax.txt", "[Dateien]\r\nLöschen=Action1=file|delete|%TEMP%\\*.tmp|-;Erklärung\r\n"));
+    window->tvSyntax->expandAll();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->mmoSignatur->setText("[1]\nAction1=path|deletepath|x\n");
+    window->mmoSignatur->setCursorPosition(2, 0);
+    DoubleClick(window->tvSyntax->topLevelItem(0)->child(0));
+    EXPECT_EQ(window->BufferLines(),
+              QStringList({"[1]", "Action1=path|deletepath|x",
+                           "Action2=file|delete|%TEMP%\\*.tmp|-", ";Erklärung"}));
+}
+
+TEST(ActionKeyNumbering, InsertedKeysTakeTheSectionsFirstFreeNumber) {
+    const QStringList buffer = {"[1]",        "Name=x", "Action1=a", "action2=b", ";Action3=c",
+                                "Protect1=p", "",       "[2]",       "Action1=z"};
+    struct Case {
+        QString line;
+        int cursorLine;
+        QString expected;
+    } cases[] = {
+        {"Action1=file|x", 1, "Action3=file|x"}, // any case counts, a comment does not
+        {"Protect1=file|x", 6, "Protect2=file|x"},
+        {"AntiAction1=reg|x", 2, "AntiAction1=reg|x"}, // its own family
+        {"Action1=x", 8, "Action2=x"},                 // the section of the cursor only
+        {"Action5=x", 0, "Action3=x"},
+        {"file|delete|x", 2, "file|delete|x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithFreeKeyNumber(c.line, buffer, c.cursorLine), c.expected)
+            << c.line.toStdString() << " at " << c.cursorLine;
 }
 
 TEST_F(EditorSidePanelTest, BestMatchingPathPutsTheVariableFormOnTheClipboard) {

@@ -5,6 +5,7 @@
 #include "tests/editor/support/EditorTestWindow.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,9 +47,12 @@ TEST(EditorStartup, WithoutArgumentsShowsOneEmptyLineThenTheSkeleton) {
                     .match(lines[6])
                     .hasMatch())
         << lines[6].toStdString();
-    EXPECT_GT(lines[35].size(), QString("LastModified=").size());
+    EXPECT_TRUE(
+        QRegularExpression("^LastModified=\\d\\d\\.\\d\\d\\.\\d{4}$").match(lines[35]).hasMatch())
+        << lines[35].toStdString();
+    EXPECT_TRUE(QDate::fromString(lines[35].mid(13), "dd.MM.yyyy").isValid());
     EXPECT_TRUE(window->CurrentFileName().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] — Tralvine Plug-In Editor");
     EXPECT_TRUE(script.errors.isEmpty());
 
     // A second start has a different GUID.
@@ -66,7 +70,7 @@ TEST(EditorStartup, LoadsANamedKatalogFileButNotATextFile) {
     auto loaded = box.openWindow(script, {kat});
     EXPECT_EQ(loaded->BufferLines(), QStringList({"[1]", "Name=Katalog", ""}));
     EXPECT_EQ(loaded->CurrentFileName(), kat);
-    EXPECT_EQ(loaded->windowTitle(), "plugins.KAT[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(loaded->windowTitle(), "plugins.KAT[*] — Tralvine Plug-In Editor");
 
     auto skeleton = box.openWindow(script, {txt});
     EXPECT_EQ(skeleton->BufferLines().size(), 36);

@@ -4,10 +4,14 @@
 #include "editor/PluginMemo.h"
 #include "tests/editor/support/EditorTestWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -15,7 +19,7 @@ using namespace editor_testing;
 
 namespace {
 
-const QString SaveQuestion = "Änderungen speichern?";
+const QString SaveQuestion = "Änderungen an „Unbenannt“ speichern?";
 
 class EditorUnsavedWork : public ::testing::Test {
 protected:
@@ -27,6 +31,12 @@ protected:
         QTest::keyClicks(window->mmoSignatur, text);
     }
 
+    // A line typed above the first one.
+    void typeLine(const QString& text) {
+        typeIntoBuffer(text);
+        QTest::keyClick(window->mmoSignatur, Qt::Key_Return);
+    }
+
     EditorTestMachine box;
     DialogScript script;
     std::unique_ptr<TfmPluginEditor> window;
@@ -34,7 +44,7 @@ protected:
 
 TEST_F(EditorUnsavedWork, StartContentIsNoEditAndTypingMarksTheTitle) {
     const QStringList start = window->BufferLines();
-    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] — Tralvine Plug-In Editor");
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_FALSE(window->mmoSignatur->isUndoAvailable());
     window->mmoSignatur->undo();
@@ -91,13 +101,16 @@ TEST_F(EditorUnsavedWork, EveryReplacementAsksFirst) {
             EXPECT_EQ(window->BufferLines(), QStringList({"[1]", "Name=Andere", ""}));
         script.saveFile.reset();
 
-        // Verwerfen after a new edit: replaced (or closed) without saving.
+        // Verwerfen after a new edit: replaced (or closed) without saving. The question names
+        // the file now.
         window->show();
         typeIntoBuffer("Weg ");
         script.answers = {QMessageBox::Discard};
         script.questions.clear();
+        const QString named = QFileInfo(window->CurrentFileName()).fileName();
+        ASSERT_FALSE(named.isEmpty());
         replacement.act();
-        EXPECT_EQ(script.questions, QStringList({SaveQuestion}));
+        EXPECT_EQ(script.questions, QStringList({"Änderungen an „" + named + "“ speichern?"}));
         if (std::string(replacement.what) == "close")
             EXPECT_FALSE(window->isVisible());
         else
@@ -130,7 +143,7 @@ TEST_F(EditorUnsavedWork, SavingAsksBeforeReplacingAnotherFileButNotItsOwn) {
     EXPECT_TRUE(ReadBytes(existing).startsWith("Neu\r\n"));
     EXPECT_EQ(window->CurrentFileName(), existing);
     EXPECT_FALSE(window->isWindowModified());
-    EXPECT_EQ(window->windowTitle(), "existing.sig[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(window->windowTitle(), "existing.sig[*] — Tralvine Plug-In Editor");
     EXPECT_EQ(window->lblStatus->text(), "Gespeichert als: " + existing);
 
     // Its own file: "Speichern" writes at once, "Speichern unter..." asks for a name.
@@ -140,7 +153,7 @@ TEST_F(EditorUnsavedWork, SavingAsksBeforeReplacingAnotherFileButNotItsOwn) {
     QTest::mouseClick(window->btnSpeichern, Qt::LeftButton);
     EXPECT_TRUE(ReadBytes(existing).startsWith("Wieder Neu\r\n"));
     script.lastSavePreset.clear();
-    QTest::mouseClick(window->btnSpeichernUnter, Qt::LeftButton);
+    window->acSpeichernUnter->trigger();
     EXPECT_EQ(script.lastSavePreset, existing);
     EXPECT_TRUE(script.questions.isEmpty());
     EXPECT_TRUE(script.informations.isEmpty());
@@ -209,6 +222,62 @@ TEST_F(EditorUnsavedWork, AMissingFileOnTheCommandLineIsNamed) {
     EXPECT_EQ(fresh.errors, QStringList({"Die Datei „" + missing + "“ gibt es nicht."}));
     EXPECT_EQ(started->BufferLines().size(), 36); // the skeleton
     EXPECT_FALSE(started->IsBufferModified());
+}
+
+// Loading dropped the file's comment lines: the first Ctrl+S over that file asks, Abbrechen
+// leaves the file as it was, and once it is written the next Ctrl+S asks no more.
+TEST_F(EditorUnsavedWork, FirstSaveOverAFileWhoseLoadingDroppedLinesAsksFirst) {
+    const QByteArray original = "; Wer das liest: bitte nicht löschen\r\n[1]\r\nName=x\r\n";
+    const QString file = box.writeHostFile("kommentiert.sig", original);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    script.openFile = file;
+    QTest::keyClick(window->mmoSignatur, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(window->CurrentFileName(), file);
+    typeLine(";neu=1");
+
+    script.answers = {QMessageBox::Cancel};
+    QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(script.questions.size(), 1);
+    EXPECT_TRUE(script.questions[0].startsWith("Beim Laden von „kommentiert.sig“ wurden 1 Zeile "
+                                               "verworfen"))
+        << script.questions[0].toStdString();
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_TRUE(window->isWindowModified());
+
+    script.answers = {QMessageBox::Save};
+    QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(file), ";neu=1\r\n[1]\r\nName=x\r\n\r\n");
+    EXPECT_FALSE(window->isWindowModified());
+
+    script.questions.clear();
+    typeLine(";noch=2");
+    QTest::keyClick(window->mmoSignatur, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(script.questions.isEmpty());
+    EXPECT_TRUE(ReadBytes(file).startsWith(";noch=2\r\n;neu=1\r\n"));
+}
+
+// The window's questions answer by keyboard: every button of "Änderungen … speichern?" has a
+// mnemonic.
+TEST(EditorQuestions, ButtonsCarryMnemonics) {
+    EnsureApplication();
+    const TEditorDialogs dialogs = TEditorDialogs::standard();
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            captions << button->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    const QMessageBox::StandardButton answer = dialogs.ask(
+        nullptr, TQuestion{"Änderungen an „x.sig“ speichern?",
+                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                           QMessageBox::Save});
+    EXPECT_EQ(answer, QMessageBox::Cancel);
+    captions.sort();
+    EXPECT_EQ(captions, QStringList({"&Abbrechen", "&Speichern", "&Verwerfen"}));
 }
 
 } // namespace

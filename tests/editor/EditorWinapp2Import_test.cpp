@@ -52,11 +52,10 @@ TEST_F(EditorWinapp2Import, ChosenEntryBecomesTheUnsavedBuffer) {
     EXPECT_TRUE(lines.contains("Name=Bar Logs")) << lines.join('\n').toStdString();
     EXPECT_FALSE(lines.filter("reg|delkey|").isEmpty()) << lines.join('\n').toStdString();
     EXPECT_TRUE(window->IsBufferModified()) << "an import is not saved anywhere yet";
-    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] - Tralvine Plugin Editor");
+    EXPECT_EQ(window->windowTitle(), "Unbenannt[*] — Tralvine Plug-In Editor");
     EXPECT_TRUE(window->findChild<QLabel*>("lblStatus")->text().contains("„Bar Logs“ importiert"));
     EXPECT_TRUE(script.errors.isEmpty()) << script.errors.join('\n').toStdString();
-    EXPECT_TRUE(
-        window->findChild<QPushButton*>("btnWinapp2Import")->toolTip().endsWith("(Strg+I)"));
+    EXPECT_EQ(window->acWinapp2Import->shortcut().toString(), "Ctrl+I");
 }
 
 TEST_F(EditorWinapp2Import, UnsavedWorkIsAskedAboutAndCancellingKeepsIt) {
@@ -67,7 +66,7 @@ TEST_F(EditorWinapp2Import, UnsavedWorkIsAskedAboutAndCancellingKeepsIt) {
     script.openFile.reset(); // a file dialog opened after Abbrechen would fail the test below
 
     window->ImportWinapp2Entry(); // the question is closed: Abbrechen
-    EXPECT_EQ(script.questions, QStringList{"Änderungen speichern?"});
+    EXPECT_EQ(script.questions, QStringList{"Änderungen an „Unbenannt“ speichern?"});
     EXPECT_TRUE(script.listEntries.isEmpty());
     EXPECT_EQ(window->BufferLines(), typed);
 
