@@ -55,6 +55,51 @@ std::string TidyEntry(std::string_view raw, const SourceLine& line) {
     return std::string(raw.substr(0, keyEnd)) + "=" + std::string(value);
 }
 
+// Removes the lines of an action or protected-item family that repeat an earlier one, and
+// moves the family's later lines up so that the engine still reads all of them. A family is
+// left alone where another line of the section already bears one of the new key names.
+void RemoveRepeatedLines(const SectionView& view,
+                         std::map<std::string_view, std::map<int, int>>& families,
+                         std::vector<std::optional<std::string>>& out, FixResult& result) {
+    for (const std::string_view family : DuplicateCheckedFamilies) {
+        const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<std::size_t> repeated = RepeatedLines(lines);
+        if (repeated.empty())
+            continue;
+        bool clash = false;
+        for (std::size_t i = 0; i < view.entries().size(); ++i) {
+            const SourceLine* entry = view.entries()[i];
+            if (view.firstWithKeyOf(i) == entry || !out[entry->number - 1])
+                continue; // read, or removed as an exact repetition of its key
+            const KeyName name = ClassifyKey(entry->key());
+            clash = clash || (name.kind == KeyKind::Numbered && name.family == family &&
+                              name.number <= static_cast<int>(lines.size()));
+        }
+        if (clash)
+            continue;
+        std::map<int, int>& numbers = families[family];
+        std::size_t r = 0;
+        int next = 1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int index = lines[i]->number - 1; // lines are numbered from 1 in file order
+            numbers.erase(static_cast<int>(i) + 1);
+            if (r < repeated.size() && repeated[r] == i) {
+                ++r;
+                out[index].reset();
+                ++result.removedLines;
+                continue;
+            }
+            if (static_cast<int>(i) + 1 != next) {
+                const std::string& text = *out[index];
+                out[index] =
+                    std::string(family) + std::to_string(next) + text.substr(text.find('='));
+                ++result.renamedKeys;
+            }
+            numbers.emplace(next++, index);
+        }
+    }
+}
+
 } // namespace
 
 FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
@@ -97,6 +142,7 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             if (name.kind == KeyKind::Numbered)
                 families[name.family].emplace(name.number, index);
         }
+        RemoveRepeatedLines(view, families, out, result);
         if (!options.renumber)
             continue;
         for (const auto& [family, numbers] : families) {
@@ -107,10 +153,9 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             int next = 1;
             for (const auto& [number, index] : numbers) {
                 if (number != next) {
-                    const SourceLine& line = source.lines[index];
                     const std::string& text = *out[index];
                     out[index] =
-                        std::string(family) + std::to_string(next) + text.substr(line.key().size());
+                        std::string(family) + std::to_string(next) + text.substr(text.find('='));
                     ++result.renamedKeys;
                 }
                 ++next;

@@ -122,4 +122,39 @@ TEST(LintFix, RenumberingClosesGapsInOrder) {
     EXPECT_TRUE(authoring::LintPluginBytes(fixed.bytes, "t").empty());
 }
 
+// A repeated action or protected line goes; the lines after it move up, so the engine reads
+// every other line as before and the family keeps no gap.
+TEST(LintFix, RepeatedLinesGoAndTheFamilyStaysWhole) {
+    test_support::TestMachine box;
+    const std::string head = "[1]\nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n";
+    const std::string before = Bytes(head + "Action1=file|delete|C:\\a\\*.t|-\n"
+                                            "Action2=FILE|Delete| C:\\A\\*.t |-\n"
+                                            "Action3=wait|3\n"
+                                            "Action4=wait|3\n"
+                                            "Action5=wait|5\n"
+                                            "Protect1=file|C:\\x\\a.t\n"
+                                            "Protect2=file|C:\\x\\b.t\n");
+    const authoring::FixResult fixed = authoring::FixPlugin(before);
+    EXPECT_EQ(fixed.removedLines, 2);
+    EXPECT_EQ(fixed.renamedKeys, 2);
+    const std::string expected = Bytes(head + "Action1=file|delete|C:\\a\\*.t|-\n"
+                                              "Action2=wait|3\n"
+                                              "Action3=wait|5\n"
+                                              "Protect1=file|C:\\x\\a.t\n"
+                                              "Protect2=file|C:\\x\\b.t\n");
+    EXPECT_EQ(fixed.bytes, expected);
+    EXPECT_TRUE(authoring::LintPluginBytes(fixed.bytes, "t").empty());
+}
+
+// A later line that bears a key the move would give (a repeated key, read by nobody now) would
+// become the one read: that family is left as it is.
+TEST(LintFix, RepeatedLineStaysWhereAMovedKeyWouldClash) {
+    const std::string before =
+        Bytes("[1]\nName=Test\nAction1=wait|1\nAction2=wait|1\nAction3=wait|3\n"
+              "Action2=wait|9\n");
+    const authoring::FixResult fixed = authoring::FixPlugin(before);
+    EXPECT_EQ(fixed.removedLines, 0);
+    EXPECT_EQ(fixed.bytes, before);
+}
+
 } // namespace
