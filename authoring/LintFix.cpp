@@ -2,8 +2,10 @@
 
 #include "authoring/LintContext.h"
 #include "authoring/PluginKeys.h"
+#include "common/CodePage.h"
 #include "common/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -162,6 +164,7 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             }
         }
     }
+    result.lines = out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!out[i])
             continue;
@@ -170,6 +173,66 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             result.bytes += lineEnd;
     }
     return result;
+}
+
+std::string FixDiff(std::string_view ansiBytes, const FixResult& fixed, const std::string& name) {
+    const std::vector<std::string_view> raw = SplitPhysicalLines(ansiBytes);
+    const std::size_t count = std::min(raw.size(), fixed.lines.size());
+    auto same = [&](std::size_t i) { return fixed.lines[i] && *fixed.lines[i] == raw[i]; };
+    constexpr std::size_t Context = 3;
+    std::string diff;
+    std::size_t i = 0;
+    while (i < count) {
+        if (same(i)) {
+            ++i;
+            continue;
+        }
+        // A hunk: from the context before this change to the context after the last change
+        // that lies within twice the context of the one before.
+        const std::size_t begin = i >= Context ? i - Context : 0;
+        std::size_t end = i; // one past the last changed line
+        for (std::size_t j = i; j < count && j < end + 2 * Context + 1; ++j)
+            if (!same(j))
+                end = j + 1;
+        const std::size_t stop = std::min(count, end + Context);
+        std::string body;
+        std::size_t oldLines = 0;
+        std::size_t newLines = 0;
+        // Removed and changed lines of a run first, then their replacements, as diff shows them.
+        std::size_t j = begin;
+        while (j < stop) {
+            if (same(j)) {
+                body += " " + AnsiToUtf8(raw[j]) + "\n";
+                ++oldLines;
+                ++newLines;
+                ++j;
+                continue;
+            }
+            std::size_t runEnd = j;
+            while (runEnd < stop && !same(runEnd))
+                ++runEnd;
+            for (std::size_t k = j; k < runEnd; ++k, ++oldLines)
+                body += "-" + AnsiToUtf8(raw[k]) + "\n";
+            for (std::size_t k = j; k < runEnd; ++k)
+                if (fixed.lines[k]) {
+                    body += "+" + AnsiToUtf8(*fixed.lines[k]) + "\n";
+                    ++newLines;
+                }
+            j = runEnd;
+        }
+        // The new file's first line number counts the lines removed before the hunk.
+        std::size_t newStart = 0;
+        for (std::size_t k = 0; k < begin; ++k)
+            newStart += fixed.lines[k] ? 1 : 0;
+        auto range = [](std::size_t start, std::size_t lines) {
+            return std::to_string(lines == 0 ? start : start + 1) + "," + std::to_string(lines);
+        };
+        if (diff.empty())
+            diff = "--- " + name + "\n+++ " + name + "\n";
+        diff += "@@ -" + range(begin, oldLines) + " +" + range(newStart, newLines) + " @@\n" + body;
+        i = stop;
+    }
+    return diff;
 }
 
 } // namespace authoring
