@@ -4,6 +4,7 @@
 #include "common/Text.h"
 
 #include <array>
+#include <set>
 
 namespace {
 
@@ -30,13 +31,16 @@ void CheckUnknownKeys(const Winapp2Entry& entry, Winapp2Draft& draft) {
     }
 }
 
+// The lines of one family, numbered from 1. A line that repeats an earlier one (two keys of
+// the entry that say the same) is written once: the engine would only do the work twice.
 void AddNumbered(std::vector<std::string>& lines, std::string_view family,
                  const std::vector<std::string>& values) {
     int number = 0;
+    std::set<std::string> written;
     for (const std::string& value : values) {
         if (value.starts_with(";"))
             lines.push_back(value);
-        else
+        else if (written.insert(AnsiLowerCase(value)).second)
             lines.push_back(std::string(family) + std::to_string(++number) + "=" + value);
     }
 }

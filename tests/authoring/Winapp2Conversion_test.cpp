@@ -138,6 +138,11 @@ TEST(Winapp2Conversion, KeyKindsBecomePluginLines) {
         {"a file without extension is that file",
          "FileKey1=%AppData%\\Foo|*\nExcludeKey1=FILE|%AppData%\\Foo\\index",
          {"Action1=file|delete|%APPDATA%\\Foo\\*|-", "Protect1=(?i)%APPDATA%\\\\foo\\\\index$"}},
+        {"keys that say the same give one line",
+         "FileKey1=%AppData%\\Foo|*.log\nFileKey2=%APPDATA%\\foo\\|*.log\nFileKey3=%AppData%\\Foo|*"
+         ".tmp",
+         {"Action1=file|delete|%APPDATA%\\Foo\\*.log|-",
+          "Action2=file|delete|%APPDATA%\\Foo\\*.tmp|-"}},
         {"variables the format documents",
          "FileKey1=%CommonAppData%\\Foo|*.log\nFileKey2=%Pictures%\\Foo|*.tmp",
          {"Action1=file|delete|%CAPPDATA%\\Foo\\*.log|-",
