@@ -160,9 +160,9 @@ void CheckFileSpec(const ActionLine& a, std::string_view subType) {
             spec + (spec.empty() || spec.back() == '\\' ? "" : "\\") + std::string(a.param(2));
         a.atParam(2, Severity::Error, "file-mask-in-next-field",
                   "Die Maske " + Quoted(a.param(2)) +
-                      " steht im nächsten Feld und wird nicht gesucht; gesucht wird nur eine "
-                      "Datei namens " +
-                      Quoted(name.empty() ? written : name) +
+                      " steht im nächsten Feld und wird nicht gesucht; " +
+                      (name.empty() ? std::string("die Dateiangabe nennt keinen Namen")
+                                    : "gesucht wird nur eine Datei namens " + Quoted(name)) +
                       ". Die Maske gehört an die Dateiangabe: " + Quoted(joined));
         return;
     }

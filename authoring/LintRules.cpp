@@ -33,7 +33,7 @@ const std::vector<std::string_view>& LintRuleIds() {
         "var-machine-unresolved",
         // protected items
         "protect-field-count", "protect-kind", "protect-no-masks", "protect-invalid",
-        "protect-regex", "protect-file-without-extension",
+        "protect-regex", "protect-file-without-extension", "protect-star-dot-star",
         // the host
         "host-protect-question", "host-protect-regex-chars", "host-protect-variable-backslashes",
         "host-protect-case", "host-protect-short-root", "host-protect-slash",

@@ -99,6 +99,12 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
             masks.push_back({mask.text, fields[2].offset + mask.offset});
     }
     for (const Field& mask : masks)
+        if (mask.text == "*.*")
+            sink.report(line, line.valueOffset + mask.offset, mask.text.size(), Severity::Warning,
+                        "protect-star-dot-star",
+                        "„*.*“ schützt nur Namen mit einem Punkt; Dateien ohne Endung bleiben "
+                        "ungeschützt. Für jeden Namen „*“ schreiben");
+    for (const Field& mask : masks)
         if (mask.text.starts_with('?'))
             at(mask.offset, 1, "host-protect-question",
                "Im Host passt ein „?“ am Anfang einer Maske hinter einem Ordner nie (es verlangt "

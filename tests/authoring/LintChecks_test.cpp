@@ -6,6 +6,7 @@
 #include "tests/authoring/support/PluginBytes.h"
 #include "tests/support/TestMachine.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +194,8 @@ const std::vector<CheckCase>& Cases() {
          Bytes(P("PatternMatching=1\nProtect1=c:\\\\x\\("))},
         {"protect-file-without-extension", Severity::Warning, 5, 25,
          Bytes(P("Protect1=file|C:\\Vendor\\index")), Bytes(P("Protect1=file|C:\\Vendor|index"))},
+        {"protect-star-dot-star", Severity::Warning, 5, 20, Bytes(P("Protect1=path|C:\\x|*.*")),
+         Bytes(P("Protect1=path|C:\\x|*"))},
         // Host differences
         {"host-protect-short-root", Severity::Warning, 5, 14,
          Bytes(P("Protect1=reg|HKCU\\Software\\X")),
@@ -399,6 +402,16 @@ TEST(LintChecks, VariableOfAWholeFolderIsStillABroadDeletion) {
         Bytes(P("Var1=%APPDATA%\nAction1=path|deletepath|%1%")), "t.sig");
     ASSERT_EQ(messages.size(), 1u) << Describe(messages);
     EXPECT_EQ(messages[0].id, "safety-variable-folder");
+}
+
+// Every id a check reports can be chosen: a rule missing from the list could not be disabled.
+TEST(LintChecks, EveryReportedIdIsAKnownRule) {
+    const auto& ids = authoring::LintRuleIds();
+    authoring::LintOptions everyRule;
+    everyRule.rules.enable("*");
+    for (const CheckCase& c : Cases())
+        for (const auto& m : authoring::LintPluginBytes(c.faulty, "t.sig", everyRule))
+            EXPECT_NE(std::find(ids.begin(), ids.end(), m.id.str()), ids.end()) << m.id;
 }
 
 TEST(LintChecks, RulesAreChosenByIdOrPrefixAndTheLastChoiceWins) {
