@@ -279,9 +279,9 @@ void CheckSageAgainstProtected(const SectionView& view, LintSink& sink) {
                     *action, Severity::Warning, "safety-sage-protected",
                     "Die Datenträgerbereinigung kennt die geschützten Elemente nicht: " +
                         Quoted(protect->key()) +
-                        " liegt in einem Ordner, den sie leert, und "
-                        "wird mit gelöscht. Die Aktion entfernen oder "
-                        "das Element anderswo ablegen");
+                        " liegt in einem Ordner, den sie leert; der Host lässt es mit löschen, "
+                        "unsere Engine bricht die Aktion ab. Die Aktion entfernen oder das "
+                        "Element anderswo ablegen");
                 break;
             }
         }
