@@ -1,7 +1,9 @@
 #pragma once
 // The linter's safe fixes. `FixPlugin` changes only what cannot alter the engine's reading of
 // the file: blanks around "=", trailing blanks where the engine trims the fields anyway, lines
-// of blanks only, and exact duplicates of a key the engine reads once. With `renumber` it also
+// of blanks only, and exact duplicates of a key the engine reads once. An action or protected
+// line that repeats an earlier one of its family (equal after case and blanks) goes, and the
+// family's later keys move up, so the engine does each thing once. With `renumber` it also
 // closes the gaps of numbered families ("Action1, Action2, Action4" becomes 1, 2, 3), which
 // makes the engine read lines it ignored before: the author asks for that explicitly. "Var"
 // keys are never renumbered, because lines refer to them by number.

@@ -186,8 +186,9 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
                      ", einem Laufwerk oder Systemordner; einen Unterordner angeben");
         else if (folder.variableOnly)
             warn("safety-variable-folder",
-                 "Löscht den ganzen Ordner von " + Quoted(target.text) +
-                     " mit allem darin; einen Unterordner der Variable angeben");
+                 "Leert den ganzen Ordner " + Quoted(target.text) +
+                     ": jede Datei und jeder Unterordner darin geht, auch die anderer "
+                     "Programme. Einen Unterordner der Variable angeben");
         return;
     }
     if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
