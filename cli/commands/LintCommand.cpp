@@ -98,6 +98,24 @@ private:
     std::map<std::string, authoring::RuleSelection> cache_; // by settings file
 };
 
+// "--enable ID,..." or "--enable=ID,..." at args[i]: its value goes to `lists`, and i to the
+// last argument taken.
+bool TakeRuleOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                    std::vector<std::string>& lists) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size())
+            throw UsageError(name + " needs a value");
+        lists.push_back(args[++i]);
+        return true;
+    }
+    if (arg.starts_with(name + "=")) {
+        lists.push_back(arg.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
 // "2 Fehler, 3 Warnungen in 4 Dateien": the findings and the files that have them.
 std::string Summary(const authoring::LintMessages& messages) {
     std::size_t errors = 0;
@@ -129,19 +147,22 @@ void WriteFixed(const fs::path& file, const std::string& original, const std::st
 } // namespace
 
 int RunLintCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CommandLine line(args);
+    // "--enable" and "--disable" may be given more than once; each adds its ids in turn.
+    std::vector<std::string> enable;
+    std::vector<std::string> disable;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!TakeRuleOption(args, i, "--enable", enable) &&
+            !TakeRuleOption(args, i, "--disable", disable))
+            rest.push_back(args[i]);
+    }
+    CommandLine line(rest);
     const std::optional<std::string> machineFolder = line.takeOption("--machine");
     const std::string format = line.takeOption("--format").value_or("text");
     const bool fix = line.takeFlag("--fix");
     const bool renumber = line.takeFlag("--renumber");
     const bool dryRun = line.takeFlag("--dry-run");
     const bool noBackup = line.takeFlag("--no-backup");
-    std::vector<std::string> enable;
-    std::vector<std::string> disable;
-    if (const std::optional<std::string> list = line.takeOption("--enable"))
-        enable.push_back(*list);
-    if (const std::optional<std::string> list = line.takeOption("--disable"))
-        disable.push_back(*list);
     if (format != "text" && format != "json")
         throw UsageError("--format must be text or json");
     if ((renumber || dryRun || noBackup) && !fix)

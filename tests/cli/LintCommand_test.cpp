@@ -153,6 +153,9 @@ TEST_F(LintCommand, RulesFromTheOptionsAndFromAProjectSettingsFile) {
     EXPECT_EQ(ids({"lint", inProject}), "[host-tweak-simulation]");
     EXPECT_EQ(ids({"lint", loose, "--enable", "host-tweak-simulation", "--disable", "file-*"}),
               "[host-tweak-simulation]");
+    EXPECT_EQ(ids({"lint", loose, "--disable=file-*", "--enable", "host-tweak-simulation",
+                   "--disable", "meta-katalog"}),
+              "[host-tweak-simulation]"); // each option counts, not only the last
     EXPECT_EQ(ids({"lint", inProject, "--enable", "file-mask-star-dot-star"}),
               "[host-tweak-simulation][file-mask-star-dot-star]");
     const auto unknown = RunCli(temp.path(), {"lint", loose, "--disable", "no-such-rule"});
