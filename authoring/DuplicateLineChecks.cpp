@@ -14,12 +14,19 @@ std::string NormalisedLine(std::string_view value) {
     return text;
 }
 
+bool IsExpressionFamily(const SectionView& view, std::string_view family) {
+    return family == "Protect" && view.readBool("PatternMatching");
+}
+
 std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
-                                       std::vector<std::size_t>* firsts) {
+                                       bool expressions, std::vector<std::size_t>* firsts) {
     std::vector<std::size_t> repeated;
     std::unordered_map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto [at, added] = seen.emplace(NormalisedLine(lines[i]->value()), i);
+        // A regular expression's letters keep their meaning in their case ("\d", "\D").
+        const std::string key =
+            expressions ? Trim(lines[i]->value()) : NormalisedLine(lines[i]->value());
+        const auto [at, added] = seen.emplace(key, i);
         if (added || lines[i]->value().empty())
             continue;
         repeated.push_back(i);
@@ -35,7 +42,8 @@ void CheckDuplicateLines(const SectionView& view, LintSink& sink) {
         if (lines.size() < 2)
             continue;
         std::vector<std::size_t> firsts;
-        const std::vector<std::size_t> repeated = RepeatedLines(lines, &firsts);
+        const std::vector<std::size_t> repeated =
+            RepeatedLines(lines, IsExpressionFamily(view, family), &firsts);
         for (std::size_t r = 0; r < repeated.size(); ++r) {
             const SourceLine& first = *lines[firsts[r]];
             sink.reportKey(*lines[repeated[r]], Severity::Warning, "duplicate-line",

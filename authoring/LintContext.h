@@ -158,9 +158,13 @@ std::string ClosestName(std::string_view word, const std::vector<std::string_vie
 inline constexpr std::string_view DuplicateCheckedFamilies[] = {"Action", "AntiAction", "Protect"};
 // A line's value as compared for repetition: its fields trimmed, in lower case.
 std::string NormalisedLine(std::string_view value);
+// Whether the family's lines are regular expressions (protected items with PatternMatching),
+// which compare as written.
+bool IsExpressionFamily(const SectionView& view, std::string_view family);
 // The indexes of lines that repeat an earlier line of `lines`, and with `firsts` the index of
 // the earlier line for each.
 std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
+                                       bool expressions,
                                        std::vector<std::size_t>* firsts = nullptr);
 
 // The checks, one group per file.

@@ -65,7 +65,8 @@ void RemoveRepeatedLines(const SectionView& view,
                          std::vector<std::optional<std::string>>& out, FixResult& result) {
     for (const std::string_view family : DuplicateCheckedFamilies) {
         const std::vector<const SourceLine*>& lines = view.family(family);
-        const std::vector<std::size_t> repeated = RepeatedLines(lines);
+        const std::vector<std::size_t> repeated =
+            RepeatedLines(lines, IsExpressionFamily(view, family));
         if (repeated.empty())
             continue;
         bool clash = false;

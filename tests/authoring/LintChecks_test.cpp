@@ -387,6 +387,8 @@ TEST(LintChecks, CorrectPluginsGiveNoFinding) {
         P("Var1=%APPDATA%\\Vendor\\Cache\nAction1=path|deletepath|%1%"),
         P("Var1=HKCU|Software\\Vendor|Dir\nAction1=path|deletepath|%1%\n"
           "Action2=file|delete|%1%\\*|++"),
+        // expressions that differ in the case of an escape only are two expressions
+        P("PatternMatching=1\nProtect1=c:\\\\x\\d+\nProtect2=c:\\\\x\\D+"),
         // an expression that ignores case itself, with escapes in capitals
         P("PatternMatching=1\nProtect1=(?i)%APPDATA%\\\\Vendor\\\\.*\\.DAT\n"
           "Protect2=c:\\\\x\\D+"),
