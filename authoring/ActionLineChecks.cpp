@@ -201,8 +201,8 @@ void CheckKeyBelowRoot(const ActionLine& a, int p) {
         return;
     a.atParam(p, Severity::Error, "reg-key-root-only",
               "Der Schlüssel " + Quoted(a.param(p)) +
-                  " nennt keinen Schlüssel unter dem Stamm; die Zeile wirkte auf den ganzen "
-                  "Stamm. Den Schlüsselpfad angeben");
+                  " nennt keinen Schlüssel unter dem Stamm: im Host wirkt die Zeile auf den "
+                  "ganzen Stamm, unsere Engine weist sie ab. Den Schlüsselpfad angeben");
 }
 
 void CheckPlusPlus(const ActionLine& a, int p) {
@@ -393,8 +393,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         break;
     case atReg:
         CheckRoot(a, 1);
-        if (sub->word != "setvalue")
-            CheckKeyBelowRoot(a, 2);
+        CheckKeyBelowRoot(a, 2);
         if (sub->word == "setvalue")
             CheckValueKind(a, 4, 5);
         break;
