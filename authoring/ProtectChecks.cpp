@@ -140,7 +140,7 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
         at(percent, 0, "host-protect-variable-backslashes",
            "Der Host verdoppelt die „\\“ eines eingesetzten Variablenwerts, das Element schützt "
            "dort nichts; unsere Engine setzt den Wert passend ein. Im Host den Pfad "
-           "ausschreiben oder PatternMatching verwenden");
+           "ausschreiben oder PatternMatching mit „(?i)“ verwenden");
 }
 
 // A two-field file line whose name has no extension is converted as a folder: it protects what
