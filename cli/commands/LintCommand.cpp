@@ -163,6 +163,13 @@ int RunLintCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const bool renumber = line.takeFlag("--renumber");
     const bool dryRun = line.takeFlag("--dry-run");
     const bool noBackup = line.takeFlag("--no-backup");
+    if (line.takeFlag("--list-rules")) {
+        // The ids that --enable, --disable and the settings file take.
+        line.positionals(0, 0);
+        for (const std::string_view id : authoring::LintRuleIds())
+            out << id << (authoring::IsRuleOffByDefault(id) ? " (off by default)" : "") << "\n";
+        return 0;
+    }
     if (format != "text" && format != "json")
         throw UsageError("--format must be text or json");
     if ((renumber || dryRun || noBackup) && !fix)

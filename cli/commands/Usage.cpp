@@ -54,6 +54,8 @@ void PrintUsage(std::ostream& out) {
            "                  FILE.bak, --renumber also closes gaps of numbered keys,\n"
            "                  --dry-run prints the fixes as a unified diff instead; a summary\n"
            "                  goes to standard error; exit 1 when an error was found\n"
+           "  lint --list-rules\n"
+           "                  print the rule ids, one a line\n"
            "  vars [--machine DIR]\n"
            "                  print the global path variables of a machine, NAME=VALUE a line\n"
            "  import winapp2 FILE --out DIR [--only NAME-PATTERN] [--force]\n"

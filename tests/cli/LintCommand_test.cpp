@@ -3,6 +3,7 @@
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -158,6 +159,10 @@ TEST_F(LintCommand, RulesFromTheOptionsAndFromAProjectSettingsFile) {
               "[host-tweak-simulation]"); // each option counts, not only the last
     EXPECT_EQ(ids({"lint", inProject, "--enable", "file-mask-star-dot-star"}),
               "[host-tweak-simulation][file-mask-star-dot-star]");
+    const std::vector<std::string> rules = RunCli(temp.path(), {"lint", "--list-rules"}).lines();
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "file-mask-star-dot-star"), rules.end());
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "host-tweak-simulation (off by default)"),
+              rules.end());
     const auto unknown = RunCli(temp.path(), {"lint", loose, "--disable", "no-such-rule"});
     EXPECT_EQ(unknown.status, 64);
     EXPECT_NE(unknown.err.find("no-such-rule"), std::string::npos);
