@@ -66,6 +66,13 @@ public:
         sink_.report(line_, line_.valueOffset + field.offset, field.text.size(), severity, id,
                      message);
     }
+    // A part of parameter p: `offset` and `length` in bytes of its text.
+    void atParamPart(int p, std::size_t offset, std::size_t length, Severity severity,
+                     std::string_view id, std::string_view message) const {
+        const Field& field = fields_[p + 1];
+        sink_.report(line_, line_.valueOffset + field.offset + offset, length, severity, id,
+                     message);
+    }
     void atLine(Severity severity, std::string_view id, std::string_view message) const {
         sink_.reportValue(line_, severity, id, message);
     }
@@ -123,31 +130,79 @@ void CheckRecognition(const ActionLine& a) {
                       std::to_string(Utf8Length(hash)) + " Zeichen");
 }
 
-void CheckFileSpec(const ActionLine& a, std::string_view subType) {
-    // The name follows the last backslash or "/"; a spec with one needs nothing more.
-    const std::string_view written = a.param(1);
-    const std::size_t last = written.find_last_of("\\/");
-    if (last == std::string_view::npos ? !written.empty() : last + 1 < written.size())
-        return;
+bool HasWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
+// The file spec with "/" as "\", as the executor reads it.
+std::string BackslashSpec(std::string_view written) {
     std::string spec(written);
     for (char& c : spec)
         if (c == '/')
             c = '\\';
-    const bool maskFollows = a.params() >= 3 && a.param(2) != "++" &&
-                             a.param(2).find_first_of("*?.") != std::string::npos &&
-                             (subType == "delete" || subType == "rebootdelete");
-    if (maskFollows)
+    return spec;
+}
+
+void CheckFileSpec(const ActionLine& a, std::string_view subType) {
+    // The name follows the last backslash or "/".
+    const std::string_view written = a.param(1);
+    const std::size_t last = written.find_last_of("\\/");
+    const std::string_view name =
+        last == std::string_view::npos ? written : written.substr(last + 1);
+    const std::string spec = BackslashSpec(written);
+    const bool deletes = subType == "delete" || subType == "rebootdelete";
+    // A mask in the field after a spec that names no mask: the executor searches the spec's
+    // last part as a file name ("%TEMP%" looks for a file named "Temp") and deletes nothing.
+    const bool maskFollows = deletes && a.params() >= 3 && a.param(2) != "++" &&
+                             !HasWildcard(name) && HasWildcard(a.param(2));
+    if (maskFollows) {
+        const std::string joined =
+            spec + (spec.empty() || spec.back() == '\\' ? "" : "\\") + std::string(a.param(2));
         a.atParam(2, Severity::Error, "file-mask-in-next-field",
                   "Die Maske " + Quoted(a.param(2)) +
-                      " steht im nächsten Feld und wird nicht "
-                      "gesucht; sie gehört an die Dateiangabe: " +
-                      Quoted(spec + std::string(a.param(2))));
-    else
-        a.atParam(1, Severity::Error, "file-spec-no-name",
-                  "Dateiangabe " + Quoted(a.param(1)) +
-                      " ohne Dateinamen findet keine Datei; "
-                      "eine Maske anhängen, z. B. " +
-                      Quoted(spec + "*.*"));
+                      " steht im nächsten Feld und wird nicht gesucht; " +
+                      (name.empty() ? std::string("die Dateiangabe nennt keinen Namen")
+                                    : "gesucht wird nur eine Datei namens " + Quoted(name)) +
+                      ". Die Maske gehört an die Dateiangabe: " + Quoted(joined));
+        return;
+    }
+    if (!name.empty())
+        return;
+    a.atParam(1, Severity::Error, "file-spec-no-name",
+              "Dateiangabe " + Quoted(a.param(1)) +
+                  " ohne Dateinamen findet keine Datei; eine Maske anhängen, z. B. " +
+                  Quoted(spec + "*") + " für jede Datei");
+}
+
+// "*.*" takes only names with a dot: a name such as "Cookies" stays.
+void CheckStarDotStar(const ActionLine& a) {
+    const std::string_view written = a.param(1);
+    const std::size_t last = written.find_last_of("\\/");
+    const std::size_t nameAt = last == std::string_view::npos ? 0 : last + 1;
+    for (const Field& mask : SplitFields(written.substr(nameAt), ";"))
+        if (mask.text == "*.*")
+            a.atParamPart(1, nameAt + mask.offset, mask.text.size(), Severity::Warning,
+                          "file-mask-star-dot-star",
+                          "„*.*“ findet nur Namen mit einem Punkt; Dateien ohne Endung wie "
+                          "„Cookies“ bleiben liegen. Für jede Datei „*“ schreiben");
+}
+
+void CheckRename(const ActionLine& a) {
+    if (HasWildcard(a.param(1)))
+        a.atParam(1, Severity::Error, "file-rename-wildcards",
+                  "„file|rename“ benennt genau eine Datei um; mit Platzhaltern meldet die Engine "
+                  "„Aktion rename darf keine Wildcards enthalten“ oder findet die Datei nicht. "
+                  "Den Dateinamen ausschreiben");
+}
+
+// A key field that names no key below the root: the line works on the whole root.
+void CheckKeyBelowRoot(const ActionLine& a, int p) {
+    if (a.param(p).find_first_not_of("\\/ ") != std::string_view::npos)
+        return;
+    a.atParam(p, Severity::Error, "reg-key-root-only",
+              "Der Schlüssel " + Quoted(a.param(p)) +
+                  " nennt keinen Schlüssel unter dem Stamm: im Host wirkt die Zeile auf den "
+                  "ganzen Stamm, unsere Engine weist sie ab. Den Schlüsselpfad angeben");
 }
 
 void CheckPlusPlus(const ActionLine& a, int p) {
@@ -188,16 +243,41 @@ void CheckIntern(const ActionLine& a) {
 
 } // namespace
 
+namespace {
+
+// Spellings of a root that other tools use and the engine does not know, with the engine's
+// spelling of the same root. HKU is the usual short name of HKEY_USERS.
+std::string_view EngineSpellingOfAlias(std::string_view name) {
+    if (SameTextAscii(name, "HKU"))
+        return "HKUS";
+    return {};
+}
+
+} // namespace
+
 std::string RootNameHint(std::string_view name) {
     static const std::vector<std::string_view> roots = {
         "HKEY_CURRENT_USER", "HKCU", "HKEY_LOCAL_MACHINE",  "HKLM", "HKEY_CLASSES_ROOT", "HKCR",
         "HKEY_USERS",        "HKUS", "HKEY_CURRENT_CONFIG", "HKCC"};
     const std::size_t slash = name.find('\\');
-    if (slash != std::string_view::npos && RootKeyFromName(name.substr(0, slash)) != UnknownRootKey)
-        return "der Schlüsselpfad gehört in das nächste Feld: " +
-               Quoted(std::string(name.substr(0, slash)) + "|" +
-                      std::string(name.substr(slash + 1)));
-    const std::string closest = ClosestName(name, roots);
+    if (slash != std::string_view::npos) {
+        const std::string_view root = name.substr(0, slash);
+        std::string spelling;
+        if (RootKeyFromName(root) != UnknownRootKey)
+            spelling = std::string(root);
+        else
+            spelling = std::string(EngineSpellingOfAlias(root));
+        if (!spelling.empty())
+            return "der Schlüsselpfad gehört in das nächste Feld: " +
+                   Quoted(spelling + "|" + std::string(name.substr(slash + 1)));
+    }
+    if (const std::string_view spelling = EngineSpellingOfAlias(name); !spelling.empty())
+        return "die Engine schreibt diesen Stamm " + Quoted(spelling) + " (" +
+               RootKeyName(RootKeyFromName(spelling)) + ")";
+    // A suggestion names the same root or none: a near name of another root would point the
+    // line at another hive.
+    const std::string closest = ClosestName(
+        name, roots, [](std::string_view root) { return static_cast<int>(RootKeyFromName(root)); });
     if (!closest.empty())
         return "gemeint ist wohl " + Quoted(closest);
     return "bekannt sind HKCU, HKLM, HKCR, HKUS, HKCC und ihre langen Namen";
@@ -277,7 +357,14 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
                      ActionFieldsHint(type, sub->word));
         return;
     }
-    if (a.params() > sub->maxParams)
+    const bool includePathIgnored = type == atPath && sub->word == "deletepath" && a.params() > 3 &&
+                                    SameTextAscii(a.param(2), "INCLUDEPATH");
+    if (includePathIgnored)
+        a.atParam(3, Severity::Warning, "path-includepath-ignored",
+                  "Mit einem Feld nach „INCLUDEPATH“ beachtet die Engine es nicht: der Ordner "
+                  "selbst bleibt stehen (nur bei genau drei Feldern nach „path“ wird er "
+                  "entfernt). Die Felder nach „INCLUDEPATH“ entfernen");
+    else if (a.params() > sub->maxParams)
         a.atParam(sub->maxParams, Severity::Warning, "action-too-many-fields",
                   "Zu viele Felder für " + what() + ": höchstens " +
                       std::to_string(sub->maxParams) +
@@ -287,7 +374,12 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
 
     switch (type) {
     case atFile:
+        if (sub->word == "rename") {
+            CheckRename(a);
+            break;
+        }
         CheckFileSpec(a, sub->word);
+        CheckStarDotStar(a);
         if (sub->word == "delete" || sub->word == "rebootdelete") {
             CheckPlusPlus(a, 2);
             CheckPlusPlus(a, 3);
@@ -301,6 +393,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         break;
     case atReg:
         CheckRoot(a, 1);
+        CheckKeyBelowRoot(a, 2);
         if (sub->word == "setvalue")
             CheckValueKind(a, 4, 5);
         break;

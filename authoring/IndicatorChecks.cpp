@@ -20,6 +20,36 @@ bool LooksLikeOsName(std::string_view text) {
     return true;
 }
 
+bool IsOsIndicatorName(std::string_view text) {
+    for (const OsIndicatorName& os : OsIndicatorNames)
+        if (SameTextAscii(os.name, text))
+            return true;
+    return false;
+}
+
+// The version a misspelt name means. Windows 11 reports itself as Windows 10, and OSW10 holds
+// there: a name for 10 or 11 means OSW10, not a name that only looks alike.
+std::string OsNameHint(std::string_view text) {
+    std::string digits;
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    if (digits == "10" || digits == "11")
+        return "Gemeint ist wohl „OSW10“; es gilt unter Windows 10 und Windows 11";
+    std::vector<std::string_view> names;
+    for (const OsIndicatorName& os : OsIndicatorNames)
+        names.push_back(os.name);
+    const std::string closest = ClosestName(text, names, [](std::string_view name) {
+        for (const OsIndicatorName& os : OsIndicatorNames)
+            if (SameTextAscii(os.name, name))
+                return static_cast<int>(os.os);
+        return -1;
+    });
+    if (closest.empty())
+        return "Bekannt sind OSWXP, OSVISTA, OSW7, OSW8, OSW81, OSW10 und ältere";
+    return "Gemeint ist wohl " + Quoted(closest);
+}
+
 void CheckAlternative(const SourceLine& line, const Field& alternative, LintSink& sink) {
     const std::size_t base = line.valueOffset + alternative.offset;
     const FieldList pieces = SplitFields(alternative.text, "|");
@@ -36,21 +66,23 @@ void CheckAlternative(const SourceLine& line, const Field& alternative, LintSink
             return;
         }
         if (LooksLikeOsName(first.text)) {
-            bool known = false;
-            std::vector<std::string_view> names;
-            for (const OsIndicatorName& os : OsIndicatorNames) {
-                names.push_back(os.name);
-                known = known || SameTextAscii(os.name, first.text);
-            }
-            if (!known) {
-                const std::string closest = ClosestName(first.text, names);
+            if (!IsOsIndicatorName(first.text)) {
                 at(first, Severity::Error, "indicator-unknown-os",
                    "Unbekannte Windows-Version " + Quoted(first.text) +
                        "; die Engine prüft sie als Dateipfad, der nie existiert. " +
-                       (closest.empty() ? "Bekannt sind OSWXP, OSVISTA, OSW7, OSW8, OSW81, "
-                                          "OSW10 und ältere"
-                                        : "Gemeint ist wohl " + Quoted(closest)));
+                       OsNameHint(first.text));
+                return;
             }
+        } else if (const std::size_t bar = alternative.text.find('|');
+                   bar != std::string_view::npos) {
+            // The kind is decided on the first piece, the existence test takes the whole text.
+            sink.report(
+                line, base + bar, 1, Severity::Error, "indicator-path-bar",
+                "Ein Pfad als Voraussetzung darf kein „|“ enthalten: die Engine prüft den ganzen "
+                "Text " +
+                    Quoted(alternative.text) +
+                    " als Pfad, den es nie gibt. Den Pfad ohne „|“ schreiben oder Bedingungen mit "
+                    "„+or+“ verbinden");
         }
         return;
     }

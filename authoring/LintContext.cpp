@@ -245,19 +245,26 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string ClosestName(std::string_view word, const std::vector<std::string_view>& candidates) {
+std::string ClosestName(std::string_view word, const std::vector<std::string_view>& candidates,
+                        const std::function<int(std::string_view)>& meaningOf) {
     const std::string lowered = LowerCaseAscii(word);
     // Short words tolerate one slip, longer ones two.
     std::size_t best = lowered.size() <= 4 ? 2 : 3;
     std::string answer;
+    bool ambiguous = false;
     for (const std::string_view candidate : candidates) {
         const std::size_t distance = EditDistance(lowered, LowerCaseAscii(candidate));
         if (distance < best) {
             best = distance;
             answer = std::string(candidate);
+            ambiguous = false;
+        } else if (distance == best && !answer.empty() && !SameTextAscii(candidate, answer)) {
+            // Equally near names of another meaning leave the author's intent open: the order
+            // of a list must not decide it.
+            ambiguous = ambiguous || !meaningOf || meaningOf(candidate) != meaningOf(answer);
         }
     }
-    return answer;
+    return ambiguous ? std::string() : answer;
 }
 
 } // namespace authoring

@@ -6,6 +6,7 @@
 #include "authoring/PluginSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -148,7 +149,23 @@ inline std::string Quoted(std::string_view text) {
 }
 
 // The closest of `candidates` to `word` (ignoring case) within a small edit distance, or empty.
-std::string ClosestName(std::string_view word, const std::vector<std::string_view>& candidates);
+// Equally close candidates of different meaning (by `meaningOf`; without it, different names)
+// give no answer: a suggestion must not depend on the order of the list.
+std::string ClosestName(std::string_view word, const std::vector<std::string_view>& candidates,
+                        const std::function<int(std::string_view)>& meaningOf = {});
+
+// The families whose repeated lines are reported (and removed by the fixes).
+inline constexpr std::string_view DuplicateCheckedFamilies[] = {"Action", "AntiAction", "Protect"};
+// A line's value as compared for repetition: its fields trimmed, in lower case.
+std::string NormalisedLine(std::string_view value);
+// Whether the family's lines are regular expressions (protected items with PatternMatching),
+// which compare as written.
+bool IsExpressionFamily(const SectionView& view, std::string_view family);
+// The indexes of lines that repeat an earlier line of `lines`, and with `firsts` the index of
+// the earlier line for each.
+std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
+                                       bool expressions,
+                                       std::vector<std::size_t>* firsts = nullptr);
 
 // The checks, one group per file.
 void CheckStructure(const PluginSource& source, LintSink& sink);
@@ -160,5 +177,6 @@ void CheckVariables(const SectionView& view, LintSink& sink, const LintOptions& 
 void CheckProtectedItems(const SectionView& view, LintSink& sink);
 void CheckMetadata(const SectionView& view, LintSink& sink);
 void CheckSafety(const SectionView& view, LintSink& sink);
+void CheckDuplicateLines(const SectionView& view, LintSink& sink);
 
 } // namespace authoring

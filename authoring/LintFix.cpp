@@ -2,8 +2,10 @@
 
 #include "authoring/LintContext.h"
 #include "authoring/PluginKeys.h"
+#include "common/CodePage.h"
 #include "common/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -55,6 +57,52 @@ std::string TidyEntry(std::string_view raw, const SourceLine& line) {
     return std::string(raw.substr(0, keyEnd)) + "=" + std::string(value);
 }
 
+// Removes the lines of an action or protected-item family that repeat an earlier one, and
+// moves the family's later lines up so that the engine still reads all of them. A family is
+// left alone where another line of the section already bears one of the new key names.
+void RemoveRepeatedLines(const SectionView& view,
+                         std::map<std::string_view, std::map<int, int>>& families,
+                         std::vector<std::optional<std::string>>& out, FixResult& result) {
+    for (const std::string_view family : DuplicateCheckedFamilies) {
+        const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<std::size_t> repeated =
+            RepeatedLines(lines, IsExpressionFamily(view, family));
+        if (repeated.empty())
+            continue;
+        bool clash = false;
+        for (std::size_t i = 0; i < view.entries().size(); ++i) {
+            const SourceLine* entry = view.entries()[i];
+            if (view.firstWithKeyOf(i) == entry || !out[entry->number - 1])
+                continue; // read, or removed as an exact repetition of its key
+            const KeyName name = ClassifyKey(entry->key());
+            clash = clash || (name.kind == KeyKind::Numbered && name.family == family &&
+                              name.number <= static_cast<int>(lines.size()));
+        }
+        if (clash)
+            continue;
+        std::map<int, int>& numbers = families[family];
+        std::size_t r = 0;
+        int next = 1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int index = lines[i]->number - 1; // lines are numbered from 1 in file order
+            numbers.erase(static_cast<int>(i) + 1);
+            if (r < repeated.size() && repeated[r] == i) {
+                ++r;
+                out[index].reset();
+                ++result.removedLines;
+                continue;
+            }
+            if (static_cast<int>(i) + 1 != next) {
+                const std::string& text = *out[index];
+                out[index] =
+                    std::string(family) + std::to_string(next) + text.substr(text.find('='));
+                ++result.renamedKeys;
+            }
+            numbers.emplace(next++, index);
+        }
+    }
+}
+
 } // namespace
 
 FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
@@ -97,6 +145,7 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             if (name.kind == KeyKind::Numbered)
                 families[name.family].emplace(name.number, index);
         }
+        RemoveRepeatedLines(view, families, out, result);
         if (!options.renumber)
             continue;
         for (const auto& [family, numbers] : families) {
@@ -107,16 +156,16 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             int next = 1;
             for (const auto& [number, index] : numbers) {
                 if (number != next) {
-                    const SourceLine& line = source.lines[index];
                     const std::string& text = *out[index];
                     out[index] =
-                        std::string(family) + std::to_string(next) + text.substr(line.key().size());
+                        std::string(family) + std::to_string(next) + text.substr(text.find('='));
                     ++result.renamedKeys;
                 }
                 ++next;
             }
         }
     }
+    result.lines = out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!out[i])
             continue;
@@ -125,6 +174,66 @@ FixResult FixPlugin(std::string_view ansiBytes, const FixOptions& options) {
             result.bytes += lineEnd;
     }
     return result;
+}
+
+std::string FixDiff(std::string_view ansiBytes, const FixResult& fixed, const std::string& name) {
+    const std::vector<std::string_view> raw = SplitPhysicalLines(ansiBytes);
+    const std::size_t count = std::min(raw.size(), fixed.lines.size());
+    auto same = [&](std::size_t i) { return fixed.lines[i] && *fixed.lines[i] == raw[i]; };
+    constexpr std::size_t Context = 3;
+    std::string diff;
+    std::size_t i = 0;
+    while (i < count) {
+        if (same(i)) {
+            ++i;
+            continue;
+        }
+        // A hunk: from the context before this change to the context after the last change
+        // that lies within twice the context of the one before.
+        const std::size_t begin = i >= Context ? i - Context : 0;
+        std::size_t end = i; // one past the last changed line
+        for (std::size_t j = i; j < count && j < end + 2 * Context + 1; ++j)
+            if (!same(j))
+                end = j + 1;
+        const std::size_t stop = std::min(count, end + Context);
+        std::string body;
+        std::size_t oldLines = 0;
+        std::size_t newLines = 0;
+        // Removed and changed lines of a run first, then their replacements, as diff shows them.
+        std::size_t j = begin;
+        while (j < stop) {
+            if (same(j)) {
+                body += " " + AnsiToUtf8(raw[j]) + "\n";
+                ++oldLines;
+                ++newLines;
+                ++j;
+                continue;
+            }
+            std::size_t runEnd = j;
+            while (runEnd < stop && !same(runEnd))
+                ++runEnd;
+            for (std::size_t k = j; k < runEnd; ++k, ++oldLines)
+                body += "-" + AnsiToUtf8(raw[k]) + "\n";
+            for (std::size_t k = j; k < runEnd; ++k)
+                if (fixed.lines[k]) {
+                    body += "+" + AnsiToUtf8(*fixed.lines[k]) + "\n";
+                    ++newLines;
+                }
+            j = runEnd;
+        }
+        // The new file's first line number counts the lines removed before the hunk.
+        std::size_t newStart = 0;
+        for (std::size_t k = 0; k < begin; ++k)
+            newStart += fixed.lines[k] ? 1 : 0;
+        auto range = [](std::size_t start, std::size_t lines) {
+            return std::to_string(lines == 0 ? start : start + 1) + "," + std::to_string(lines);
+        };
+        if (diff.empty())
+            diff = "--- " + name + "\n+++ " + name + "\n";
+        diff += "@@ -" + range(begin, oldLines) + " +" + range(newStart, newLines) + " @@\n" + body;
+        i = stop;
+    }
+    return diff;
 }
 
 } // namespace authoring

@@ -74,24 +74,32 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
     if (!name || Trim(name->value()).empty())
         sink.report(header, 0, 0, Severity::Warning, "meta-name-missing",
                     "Schlüssel „Name“ fehlt oder ist leer; das Plug-in heißt dann „Unbenannt“");
+    // Format 6 is a section with a "UID" key: the engine then reads the plug-in's ID from
+    // "ID". Without "UID" (format 5) the engine reads no ID at all, which is valid.
     const SourceLine* uid = view.find("UID");
     const SourceLine* id = view.find("ID");
     const std::string idText = id ? Trim(id->value()) : std::string();
-    if (!id || idText.empty()) {
-        sink.report(uid ? *uid : header, 0, 0, Severity::Warning, "meta-id-missing",
-                    "Schlüssel „ID“ fehlt oder ist leer; eine neue GUID eintragen (und „UID=“ "
-                    "dazu, damit die Engine sie liest)");
-    } else {
-        if (!IsGuid(idText))
-            sink.reportValue(*id, Severity::Error, "meta-id-not-guid",
-                             "ID " + Quoted(idText) +
-                                 " ist keine GUID; eine neue GUID im Format "
-                                 "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} "
-                                 "eintragen");
-        if (!uid)
-            sink.reportKey(*id, Severity::Warning, "meta-id-without-uid",
-                           "Ohne Schlüssel „UID“ liest die Engine die ID nicht (Format 5); "
-                           "„UID=“ ergänzen");
+    if (uid && idText.empty())
+        sink.reportKey(id ? *id : *uid, Severity::Warning, "meta-id-missing",
+                       "„UID“ steht, aber „ID“ fehlt oder ist leer; die Engine liest das Plug-in "
+                       "dann im Format 5 ohne Kennung. Eine neue GUID als „ID“ eintragen");
+    if (!idText.empty() && !IsGuid(idText))
+        sink.reportValue(*id, Severity::Error, "meta-id-not-guid",
+                         "ID " + Quoted(idText) +
+                             " ist keine GUID; eine neue GUID im Format "
+                             "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} eintragen");
+    if (const SourceLine* katalog = view.find("Katalog")) {
+        const std::string text = Trim(katalog->value());
+        if (!SameTextAscii(text, "true") && !SameTextAscii(text, "false") && !text.empty())
+            sink.reportValue(*katalog, Severity::Warning, "meta-katalog",
+                             "Die Engine liest „Katalog“ nur bei „true“ als Katalogeintrag; " +
+                                 Quoted(text) + " gilt als „false“. „true“ oder „false“ schreiben");
+    }
+    if (const SourceLine* autoActivate = view.find("AutoActivate")) {
+        const std::string text = Trim(autoActivate->value());
+        if (!text.empty() && !TryStrToInt(text))
+            sink.reportValue(*autoActivate, Severity::Warning, "meta-autoactivate",
+                             Quoted(text) + " ist keine ganze Zahl; die Engine liest „0“");
     }
     if (const SourceLine* parent = view.find("Parent")) {
         const std::string text = Trim(parent->value());

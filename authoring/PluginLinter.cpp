@@ -41,6 +41,7 @@ void CheckSections(const PluginSource& source, const std::string& fileName,
         CheckActionLines(view, sink);
         CheckProtectedItems(view, sink);
         CheckSafety(view, sink);
+        CheckDuplicateLines(view, sink);
         SortByPlace(messages, start);
     }
 }
@@ -105,18 +106,29 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
 
 LintMessages LintPluginBytes(std::string_view ansiBytes, const std::string& fileName,
                              const LintOptions& options) {
-    return LintSource(ReadPluginSource(ansiBytes), fileName, options);
+    LintMessages messages = LintSource(ReadPluginSource(ansiBytes), fileName, options);
+    options.rules.filter(messages);
+    return messages;
 }
 
 LintMessages LintPluginText(std::string_view utf8Text, const std::string& fileName,
                             const LintOptions& options) {
-    return LintSource(ReadPluginSourceText(utf8Text), fileName, options);
+    LintMessages messages = LintSource(ReadPluginSourceText(utf8Text), fileName, options);
+    options.rules.filter(messages);
+    return messages;
 }
 
 void LintRun::addBytes(std::string_view ansiBytes, const std::string& fileName) {
+    addBytes(ansiBytes, fileName, options_.rules);
+}
+
+void LintRun::addBytes(std::string_view ansiBytes, const std::string& fileName,
+                       const RuleSelection& rules) {
     files_.push_back(fileName);
+    fileRules_.push_back(rules);
     const PluginSource source = ReadPluginSource(ansiBytes);
     LintMessages found = LintSource(source, fileName, options_);
+    rules.filter(found);
     messages_.insert(messages_.end(), found.begin(), found.end());
     // The IDs this file gives its plug-ins, for the check across files.
     LintMessages positions;
@@ -139,6 +151,9 @@ LintMessages LintRun::finish() {
         for (std::size_t j = 0; j < i; ++j) {
             if (ids_[j].id != ids_[i].id)
                 continue;
+            const auto file = std::find(files_.begin(), files_.end(), ids_[i].where.file.str());
+            if (!fileRules_[file - files_.begin()].isActive("meta-id-duplicate"))
+                break;
             LintMessage m = ids_[i].where;
             m.id = "meta-id-duplicate";
             m.message = "Dieselbe ID steht schon in " + ids_[j].where.file + ":" +

@@ -4,6 +4,7 @@
 // resolve, protected items that stop the run) and what runs differently in the host, or
 // dangerously. Without Qt; used by `tralvine-plugin lint` and by the editor.
 #include "authoring/LintMessage.h"
+#include "authoring/LintRules.h"
 #include "common/StringList.h"
 
 #include <string>
@@ -24,6 +25,8 @@ struct LintOptions {
     // A large file is checked on up to this many threads, its sections shared out in order;
     // the findings are the same whatever the number. Checks on a machine use one thread.
     int threads = 2;
+    // The rules reported; by default every rule that is not off by default.
+    RuleSelection rules;
 };
 
 // One plug-in file's bytes in the ANSI code page, as the engine reads them.
@@ -39,6 +42,9 @@ class LintRun {
 public:
     explicit LintRun(LintOptions options = {}) : options_(options) {}
     void addBytes(std::string_view ansiBytes, const std::string& fileName);
+    // The same with the rules of the file's own project.
+    void addBytes(std::string_view ansiBytes, const std::string& fileName,
+                  const RuleSelection& rules);
     // Ends the run: adds the findings that need every file.
     LintMessages finish();
 
@@ -51,6 +57,7 @@ private:
     LintMessages messages_;
     std::vector<IdUse> ids_;
     std::vector<std::string> files_;
+    std::vector<RuleSelection> fileRules_; // of files_
 };
 
 } // namespace authoring

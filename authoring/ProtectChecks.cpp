@@ -4,6 +4,7 @@
 #include "authoring/LintContext.h"
 #include "common/Text.h"
 #include "engine/ProtectedItems.h"
+#include "system/QZBaseUtils.h"
 
 namespace authoring {
 
@@ -20,6 +21,39 @@ void CheckPattern(const SourceLine& line, LintSink& sink) {
                 "Ungültiger regulärer Ausdruck: " + error->message + " (an Stelle " +
                     std::to_string(error->offset) +
                     "); die Prüfung bricht jede Aktion ab, die ein geschütztes Element fragt");
+}
+
+// A regular expression of the author's own: the host searches the lower-cased path, and puts a
+// variable's value in with nothing but its backslashes doubled.
+void CheckPatternInHost(const SourceLine& line, LintSink& sink) {
+    const std::string_view text = line.value();
+    if (FindTextAscii(text, "(?i)", 0) != std::string_view::npos)
+        return; // the expression ignores case itself
+    auto warn = [&](std::size_t offset, std::size_t length, std::string_view message) {
+        sink.report(line, line.valueOffset + offset, length, Severity::Warning, "host-protect-case",
+                    message);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++i; // an escape such as "\D" keeps its letter
+        } else if (c == '%') {
+            const std::size_t close = text.find('%', i + 1);
+            if (close == std::string_view::npos)
+                break;
+            warn(i, close - i + 1,
+                 "Der Host setzt den Wert von " + Quoted(text.substr(i, close - i + 1)) +
+                     " mit Großbuchstaben ein und sucht im klein geschriebenen Pfad: das Muster "
+                     "passt dort nie. „(?i)“ an den Anfang des Ausdrucks setzen");
+            return;
+        } else if (c >= 'A' && c <= 'Z') {
+            warn(i, 1,
+                 "Großbuchstaben passen im Host nie, er sucht im klein geschriebenen Pfad; "
+                 "unsere Engine gleicht das aus. Den Ausdruck klein schreiben oder „(?i)“ an den "
+                 "Anfang setzen");
+            return;
+        }
+    }
 }
 
 // Why a wildcard line does not convert, at the field that is wrong.
@@ -65,6 +99,12 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
             masks.push_back({mask.text, fields[2].offset + mask.offset});
     }
     for (const Field& mask : masks)
+        if (mask.text == "*.*")
+            sink.report(line, line.valueOffset + mask.offset, mask.text.size(), Severity::Warning,
+                        "protect-star-dot-star",
+                        "„*.*“ schützt nur Namen mit einem Punkt; Dateien ohne Endung bleiben "
+                        "ungeschützt. Für jeden Namen „*“ schreiben");
+    for (const Field& mask : masks)
         if (mask.text.starts_with('?'))
             at(mask.offset, 1, "host-protect-question",
                "Im Host passt ein „?“ am Anfang einer Maske hinter einem Ordner nie (es verlangt "
@@ -78,12 +118,52 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
                    " im Platzhalter-Muster als Zeichen eines regulären Ausdrucks und schützt den "
                    "Pfad nicht; unsere Engine nimmt es wörtlich");
     }
+    const std::string kind = AnsiLowerCase(fields[0].text);
+    if (kind.starts_with("reg") && fields.size() >= 2) {
+        const std::string_view key = fields[1].text;
+        const std::size_t cut = key.find('\\');
+        const std::string_view root = key.substr(0, cut);
+        const uint32_t handle = RootKeyFromName(root);
+        const std::string longName = handle == UnknownRootKey ? "" : RootKeyName(handle);
+        if (!longName.empty() && !SameTextAscii(root, longName))
+            at(fields[1].offset, root.size(), "host-protect-short-root",
+               "Der Host prüft Registry-Pfade mit langem Stammnamen, " + Quoted(root) +
+                   " passt dort nie; unsere Engine gleicht das aus. " + Quoted(longName) +
+                   " schreiben");
+    } else if (const std::size_t slash = line.value().find('/'); slash != std::string::npos) {
+        at(slash, 1, "host-protect-slash",
+           "Der Host vergleicht mit Pfaden, die „\\“ trennt: ein „/“ passt dort nie; unsere "
+           "Engine gleicht das aus. „\\“ schreiben");
+    }
     const std::size_t percent = line.value().find('%');
     if (percent != std::string::npos && line.value().find('%', percent + 1) != std::string::npos)
         at(percent, 0, "host-protect-variable-backslashes",
            "Der Host verdoppelt die „\\“ eines eingesetzten Variablenwerts, das Element schützt "
            "dort nichts; unsere Engine setzt den Wert passend ein. Im Host den Pfad "
-           "ausschreiben oder PatternMatching verwenden");
+           "ausschreiben oder PatternMatching mit „(?i)“ verwenden");
+}
+
+// A two-field file line whose name has no extension is converted as a folder: it protects what
+// lies below a folder of that name, not the file.
+void CheckFileWithoutExtension(const SourceLine& line, const FieldList& fields, LintSink& sink) {
+    if (fields.size() != 2 || !AnsiLowerCase(fields[0].text).starts_with("file"))
+        return;
+    const std::string_view spec = fields[1].text;
+    const std::size_t cut = spec.find_last_of('\\');
+    if (cut == std::string_view::npos || cut + 1 >= spec.size() ||
+        spec.find('*') != std::string_view::npos)
+        return;
+    const std::string_view name = spec.substr(cut + 1);
+    if (name.find('.') != std::string_view::npos)
+        return;
+    sink.report(line, line.valueOffset + fields[1].offset + cut + 1, name.size(), Severity::Warning,
+                "protect-file-without-extension",
+                "Ohne Endung gilt " + Quoted(name) +
+                    " als Ordner: geschützt ist nur, was in einem Ordner dieses Namens liegt, "
+                    "nicht die Datei. " +
+                    Quoted(std::string(fields[0].text) + "|" + std::string(spec.substr(0, cut)) +
+                           "|" + std::string(name)) +
+                    " schreiben");
 }
 
 // Whether ConvertProtectLine converts a line, read from its fields as the conversion reads
@@ -106,6 +186,7 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
     for (const SourceLine* line : view.family("Protect")) {
         if (patternMatching) {
             CheckPattern(*line, sink);
+            CheckPatternInHost(*line, sink);
             continue;
         }
         const FieldList fields = SplitFields(line->value(), "|");
@@ -126,6 +207,7 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
             sink.reportValue(*line, Severity::Error, "protect-regex",
                              "Das Muster ergibt keinen gültigen regulären Ausdruck: " +
                                  error->message + "; ein Sonderzeichen entfernen");
+        CheckFileWithoutExtension(*line, fields, sink);
         CheckHostDifferences(*line, fields, sink);
     }
 }

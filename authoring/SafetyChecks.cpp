@@ -3,8 +3,10 @@
 #include "authoring/LintContext.h"
 #include "common/Text.h"
 #include "engine/UMagicCleaner.h"
+#include "system/QZBaseUtils.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace authoring {
 
@@ -114,7 +116,48 @@ FolderFacts ExamineFolder(std::string_view folder) {
     return facts;
 }
 
-void CheckDeletion(const SourceLine& line, const FieldList& fields, LintSink& sink) {
+// The text with the plug-in's own variables ("%1%") replaced by the text of their Var lines.
+// Nothing when one of them takes its value from the registry, an INI file or a dialog: such a
+// variable names one specific folder, which is no broad folder to warn about.
+std::optional<std::string> WithPluginVars(std::string_view text, const SectionView& view,
+                                          int depth = 0) {
+    const std::vector<const SourceLine*>& vars = view.family("Var");
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('%', at);
+        const std::size_t close = open == std::string_view::npos ? open : text.find('%', open + 1);
+        if (close == std::string_view::npos) {
+            out += text.substr(at);
+            break;
+        }
+        const std::string_view inner = text.substr(open + 1, close - open - 1);
+        out += text.substr(at, open - at);
+        if (inner.empty() || inner.size() > 6 ||
+            inner.find_first_not_of("0123456789") != std::string_view::npos) {
+            out += text.substr(open, close - open + 1);
+            at = close + 1;
+            continue;
+        }
+        std::size_t k = 0;
+        for (const char digit : inner)
+            k = k * 10 + static_cast<std::size_t>(digit - '0');
+        if (k < 1 || k > vars.size() || depth > 8)
+            return std::nullopt;
+        const std::string_view value = vars[k - 1]->value();
+        if (value.find('|') != std::string_view::npos)
+            return std::nullopt;
+        const std::optional<std::string> inserted = WithPluginVars(Trim(value), view, depth + 1);
+        if (!inserted)
+            return std::nullopt;
+        out += *inserted;
+        at = close + 1;
+    }
+    return out;
+}
+
+void CheckDeletion(const SourceLine& line, const FieldList& fields, const SectionView& view,
+                   LintSink& sink) {
     if (fields.size() < 3)
         return;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
@@ -124,21 +167,33 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, LintSink& si
         sink.report(line, line.valueOffset + target.offset, target.text.size(), Severity::Warning,
                     id, std::move(text));
     };
+    // Most lines use no variable of the plug-in: they are examined as written, without a copy.
+    std::string_view expanded = target.text;
+    std::optional<std::string> withVars;
+    for (std::size_t p = expanded.find('%'); p != std::string_view::npos && !withVars;
+         p = expanded.find('%', p + 1))
+        if (p + 1 < expanded.size() && expanded[p + 1] >= '0' && expanded[p + 1] <= '9') {
+            withVars = WithPluginVars(target.text, view);
+            if (!withVars)
+                return;
+            expanded = *withVars;
+        }
     if (type == atPath && SameTextAscii(sub, "deletepath")) {
-        const FolderFacts folder = ExamineFolder(target.text);
+        const FolderFacts folder = ExamineFolder(expanded);
         if (folder.broad)
             warn("safety-broad-folder",
                  "Löscht den Inhalt von " + Quoted(target.text) +
                      ", einem Laufwerk oder Systemordner; einen Unterordner angeben");
         else if (folder.variableOnly)
             warn("safety-variable-folder",
-                 "Löscht den ganzen Ordner von " + Quoted(target.text) +
-                     " mit allem darin; einen Unterordner der Variable angeben");
+                 "Leert den ganzen Ordner " + Quoted(target.text) +
+                     ": jede Datei und jeder Unterordner darin geht, auch die anderer "
+                     "Programme. Einen Unterordner der Variable angeben");
         return;
     }
     if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
         return;
-    const std::string_view spec = target.text;
+    const std::string_view spec = expanded;
     const std::size_t cut = spec.find_last_of("\\/");
     if (cut == std::string_view::npos)
         return;
@@ -163,13 +218,85 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, LintSink& si
                                               "; eine engere Maske oder einen Unterordner angeben");
 }
 
+// Folders that the Windows disk clean-up empties for a category of the special functions
+// ("intern_9|SAGE_n"), in the plug-in's own terms. The clean-up program knows nothing of the
+// plug-in's protected items.
+struct SageFolder {
+    int category;
+    std::string_view folder; // lower case
+};
+constexpr SageFolder SageFolders[] = {
+    {0, "%windir%\\msdownld.tmp"},
+    {2, "%windir%\\downloaded program files"},
+    {3, "%systemroot%\\found."},
+    {4, "%systemroot%\\windows.old"},
+    {5, "%windir%\\winsxs"},
+    {6, "%windir%\\panther"},
+    {7, "%windir%\\memory.dmp"},
+    {8, "%windir%\\minidump"},
+    {9, "%systemroot%\\system volume information"},
+    {10, "%systemroot%\\$windows.~bt"},
+    {11, "%localappdata%\\microsoft\\windows\\explorer"},
+    {12, "%windir%\\winsxs"},
+    {13, "%systemroot%\\$windows.~bt"},
+    {14, "%cappdata%\\microsoft\\windows\\wer"},
+    {14, "%localappdata%\\microsoft\\windows\\wer"},
+    {15, "%windir%\\panther"},
+};
+constexpr int AllSageCategories = 16;
+
+// The category of an internal action "intern_9|SAGE_n", or -1.
+int SageCategory(std::string_view line) {
+    const std::string lowered = AnsiLowerCase(line);
+    const std::size_t at = lowered.find("|sage_");
+    if (at == std::string::npos)
+        return -1;
+    const std::optional<int32_t> number = TryStrToInt(Trim(lowered.substr(at + 6)));
+    return number && *number >= 0 && *number <= AllSageCategories ? *number : -1;
+}
+
+void CheckSageAgainstProtected(const SectionView& view, LintSink& sink) {
+    const std::vector<const SourceLine*>& protects = view.family("Protect");
+    if (protects.empty() || view.readBool("PatternMatching"))
+        return;
+    for (const std::string_view family : {"Action", "AntiAction"}) {
+        for (const SourceLine* action : view.family(family)) {
+            const int category = SageCategory(action->value());
+            if (category < 0)
+                continue;
+            for (const SourceLine* protect : protects) {
+                const FieldList fields = SplitFields(protect->value(), "|");
+                if (fields.size() < 2)
+                    continue;
+                std::string path = NormalFolder(fields[1].text);
+                bool inside = false;
+                for (const SageFolder& sage : SageFolders)
+                    inside =
+                        inside || ((sage.category == category || category == AllSageCategories) &&
+                                   path.starts_with(sage.folder));
+                if (!inside)
+                    continue;
+                sink.reportValue(
+                    *action, Severity::Warning, "safety-sage-protected",
+                    "Die Datenträgerbereinigung kennt die geschützten Elemente nicht: " +
+                        Quoted(protect->key()) +
+                        " liegt in einem Ordner, den sie leert; der Host lässt es mit löschen, "
+                        "unsere Engine bricht die Aktion ab. Die Aktion entfernen oder das "
+                        "Element anderswo ablegen");
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void CheckSafety(const SectionView& view, LintSink& sink) {
+    CheckSageAgainstProtected(view, sink);
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckDeletion(*lines[i], view.actionFields(family)[i], sink);
+            CheckDeletion(*lines[i], view.actionFields(family)[i], view, sink);
     }
 }
 

@@ -4,13 +4,15 @@
 #include "common/Text.h"
 
 #include <array>
+#include <set>
 
 namespace {
 
 // Keys of the source format that this conversion reads.
-constexpr std::array<std::string_view, 9> KnownFamilies{"FileKey",    "RegKey",     "ExcludeKey",
-                                                        "DetectFile", "Detect",     "DetectOS",
-                                                        "Warning",    "LangSecRef", "Section"};
+// "Default" says whether a cleaner is ticked at first; a plug-in has no such switch.
+constexpr std::array<std::string_view, 10> KnownFamilies{
+    "FileKey",  "RegKey",  "ExcludeKey", "DetectFile", "Detect",
+    "DetectOS", "Warning", "LangSecRef", "Section",    "Default"};
 
 // A key of another name is left out; one that may name a condition or an exclusion would make
 // the entry apply to more or keep less, so it refuses the entry.
@@ -29,13 +31,16 @@ void CheckUnknownKeys(const Winapp2Entry& entry, Winapp2Draft& draft) {
     }
 }
 
+// The lines of one family, numbered from 1. A line that repeats an earlier one (two keys of
+// the entry that say the same) is written once: the engine would only do the work twice.
 void AddNumbered(std::vector<std::string>& lines, std::string_view family,
                  const std::vector<std::string>& values) {
     int number = 0;
+    std::set<std::string> written;
     for (const std::string& value : values) {
         if (value.starts_with(";"))
             lines.push_back(value);
-        else
+        else if (written.insert(AnsiLowerCase(value)).second)
             lines.push_back(std::string(family) + std::to_string(++number) + "=" + value);
     }
 }
@@ -62,7 +67,12 @@ Winapp2Conversion ConvertWinapp2Entry(const Winapp2Entry& entry) {
         draft.Refuse("keine Aktion ist umsetzbar");
     result.notes = draft.notes;
     if (!draft.refusal.empty()) {
+        // The notes say why the keys that would have made the entry were left out.
         result.refusal = draft.refusal;
+        for (std::size_t i = 0; i < draft.notes.size(); ++i)
+            result.refusal += (i == 0 ? " (" : "; ") + draft.notes[i];
+        if (!draft.notes.empty())
+            result.refusal += ")";
         return result;
     }
     if (!FitsPluginCodePage(entry.name))
@@ -73,6 +83,8 @@ Winapp2Conversion ConvertWinapp2Entry(const Winapp2Entry& entry) {
     for (const std::string& note : result.notes)
         lines.push_back(";Hinweis: " + note);
     lines.push_back("Name=" + entry.name);
+    // "UID" makes the engine read the ID (format 6).
+    lines.push_back("UID=");
     lines.push_back("ID=" + result.id);
     if (const Winapp2Key* warning = entry.Find("Warning")) {
         lines.push_back(";Warnung: " + warning->value);
@@ -81,6 +93,8 @@ Winapp2Conversion ConvertWinapp2Entry(const Winapp2Entry& entry) {
     lines.push_back("Parent=" + std::to_string(Winapp2CatalogNumber(entry)));
     if (draft.adminRequired)
         lines.push_back("AdminRequired=1");
+    if (!draft.protects.empty())
+        lines.push_back("PatternMatching=1"); // the protected items are expressions
     AddNumbered(lines, "Indicator", draft.indicators);
     AddNumbered(lines, "Action", draft.actions);
     AddNumbered(lines, "Protect", draft.protects);

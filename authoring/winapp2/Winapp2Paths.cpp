@@ -14,7 +14,8 @@ struct VariableMapping {
 };
 
 // %ProgramFiles% is handled apart: it stands for both Program Files folders.
-constexpr std::array<VariableMapping, 12> Variables{{
+// Every variable the Winapp2.ini format documents, by the engine's folder of the same meaning.
+constexpr std::array<VariableMapping, 21> Variables{{
     {"LocalAppData", "%LOCALAPPDATA%", false},
     {"AppData", "%APPDATA%", false},
     {"ProgramData", "%CAPPDATA%", false},
@@ -27,6 +28,15 @@ constexpr std::array<VariableMapping, 12> Variables{{
     {"UserName", "%USERNAME%", false},
     {"Documents", "%PERSONAL%", false},
     {"LocalLowAppData", "%LOCALAPPDATALOW%", false},
+    {"CommonAppData", "%CAPPDATA%", false},
+    {"AllUsersProfile", "%CAPPDATA%", false},
+    {"SystemRoot", "%WINDIR%", true},
+    {"Music", "%MYMUSIC%", false},
+    {"Pictures", "%MYPICTURES%", false},
+    {"Video", "%MYVIDEO%", false},
+    {"Desktop", "%DESKTOP%", false},
+    {"Favorites", "%FAVORITES%", false},
+    {"Downloads", "%DOWNLOADS%", false},
 }};
 
 constexpr std::array<std::string_view, 2> ProgramFilesFolders{"%PROGRAMFILES%",

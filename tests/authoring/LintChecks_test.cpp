@@ -6,6 +6,7 @@
 #include "tests/authoring/support/PluginBytes.h"
 #include "tests/support/TestMachine.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,7 +91,7 @@ const std::vector<CheckCase>& Cases() {
          Bytes(P("Action1=reg|delkey|HKCU|Software\\X|Y")),
          Bytes(P("Action1=reg|delkey|HKCU|Software\\X"))},
         {"file-spec-no-name", Severity::Error, 5, 21, Bytes(P("Action1=file|delete|C:\\x\\|++")),
-         Bytes(P("Action1=file|delete|C:\\x\\*.*|++"))},
+         Bytes(P("Action1=file|delete|C:\\x\\*|++"))},
         {"file-mask-in-next-field", Severity::Error, 5, 27,
          Bytes(P("Action1=file|delete|C:\\x\\|*.tmp")),
          Bytes(P("Action1=file|delete|C:\\x\\*.tmp|-"))},
@@ -121,6 +122,31 @@ const std::vector<CheckCase>& Cases() {
         {"com-no-extension", Severity::Error, 5, 22, Bytes(P("Action1=com|register|C:\\x\\server")),
          Bytes(P("Action1=com|register|C:\\x\\server.dll"))},
         {"action-ras", Severity::Warning, 5, 9, Bytes(P("Action1=ras")), Bytes(P(""))},
+        // A mask behind a bare variable or a name: the executor searches a file of that name.
+        {"file-mask-in-next-field", Severity::Error, 5, 28,
+         Bytes(P("Action1=file|delete|%TEMP%|*.tmp")),
+         Bytes(P("Action1=file|delete|%TEMP%\\*.tmp|-"))},
+        {"file-mask-in-next-field", Severity::Error, 5, 33,
+         Bytes(P("Action1=file|delete|%TEMP%\\demo|*.tmp")),
+         Bytes(P("Action1=file|delete|%TEMP%\\demo\\*.tmp|-"))},
+        {"file-mask-star-dot-star", Severity::Warning, 5, 46,
+         Bytes(P("Action1=file|delete|%APPDATA%\\Vendor\\Cookies\\*.*|-")),
+         Bytes(P("Action1=file|delete|%APPDATA%\\Vendor\\Cookies\\*|-"))},
+        {"file-rename-wildcards", Severity::Error, 5, 21,
+         Bytes(P("Action1=file|rename|C:\\x\\*.log|a.log")),
+         Bytes(P("Action1=file|rename|C:\\x\\b.log|a.log"))},
+        {"reg-key-root-only", Severity::Error, 5, 25, Bytes(P("Action1=reg|delkey|HKCU|\\")),
+         Bytes(P("Action1=reg|delkey|HKCU|Software\\X"))},
+        {"path-includepath-ignored", Severity::Warning, 5, 42,
+         Bytes(P("Action1=path|deletepath|C:\\x|INCLUDEPATH|x")),
+         Bytes(P("Action1=path|deletepath|C:\\x|INCLUDEPATH"))},
+        {"duplicate-line", Severity::Warning, 6, 1,
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction2=FILE|Delete| C:\\A\\*.t |-")),
+         Bytes(P("Action1=file|delete|C:\\a\\*.t|-\nAction2=file|delete|C:\\b\\*.t|-"))},
+        {"safety-sage-protected", Severity::Warning, 5, 9,
+         Bytes(P("Action1=intern_9|SAGE_11\nProtect1=file|%LOCALAPPDATA%\\Microsoft\\Windows\\"
+                 "Explorer\\iconcache.db")),
+         Bytes(P("Action1=intern_9|SAGE_11"))},
         // Indicators
         {"indicator-unknown-os", Severity::Error, 5, 12, Bytes(P("Indicator1=OSW11")),
          Bytes(P("Indicator1=OSW10"))},
@@ -138,6 +164,8 @@ const std::vector<CheckCase>& Cases() {
         {"indicator-not-number", Severity::Error, 5, 32,
          Bytes(P("Indicator1=HKCU|Software\\X|V|n|eins")),
          Bytes(P("Indicator1=HKCU|Software\\X|V|n|1"))},
+        {"indicator-path-bar", Severity::Error, 5, 16, Bytes(P("Indicator1=C:\\x|y")),
+         Bytes(P("Indicator1=C:\\x"))},
         {"indicator-empty", Severity::Error, 5, 12, Bytes(P("Indicator1=")),
          Bytes(P("Indicator1=OSW10"))},
         {"indicator-empty-alternative", Severity::Error, 5, 21,
@@ -164,7 +192,22 @@ const std::vector<CheckCase>& Cases() {
          Bytes(P("Protect1=path|C:\\x|*.log"))},
         {"protect-regex", Severity::Error, 6, 16, Bytes(P("PatternMatching=1\nProtect1=c:\\\\x(")),
          Bytes(P("PatternMatching=1\nProtect1=c:\\\\x\\("))},
+        {"protect-file-without-extension", Severity::Warning, 5, 25,
+         Bytes(P("Protect1=file|C:\\Vendor\\index")), Bytes(P("Protect1=file|C:\\Vendor|index"))},
+        {"protect-star-dot-star", Severity::Warning, 5, 20, Bytes(P("Protect1=path|C:\\x|*.*")),
+         Bytes(P("Protect1=path|C:\\x|*"))},
         // Host differences
+        {"host-protect-short-root", Severity::Warning, 5, 14,
+         Bytes(P("Protect1=reg|HKCU\\Software\\X")),
+         Bytes(P("Protect1=reg|HKEY_CURRENT_USER\\Software\\X"))},
+        {"host-protect-slash", Severity::Warning, 5, 17, Bytes(P("Protect1=file|C:/x/a.txt")),
+         Bytes(P("Protect1=file|C:\\x\\a.txt"))},
+        {"host-protect-case", Severity::Warning, 6, 14,
+         Bytes(P("PatternMatching=1\nProtect1=c:\\\\Vendor")),
+         Bytes(P("PatternMatching=1\nProtect1=c:\\\\vendor\\D"))},
+        {"host-protect-case", Severity::Warning, 6, 10,
+         Bytes(P("PatternMatching=1\nProtect1=%appdata%\\\\x")),
+         Bytes(P("PatternMatching=1\nProtect1=(?i)%APPDATA%\\\\x"))},
         {"host-protect-question", Severity::Warning, 5, 20, Bytes(P("Protect1=file|C:\\x|?bc.txt")),
          Bytes(P("Protect1=file|C:\\x|*bc.txt"))},
         {"host-protect-regex-chars", Severity::Warning, 5, 21,
@@ -181,18 +224,19 @@ const std::vector<CheckCase>& Cases() {
          Bytes(P("Action1=path|deletepath|%APPDATA%")),
          Bytes(P("Action1=path|deletepath|%APPDATA%\\Vendor"))},
         {"safety-wildcard-recursive", Severity::Warning, 5, 21,
-         Bytes(P("Action1=file|delete|%TEMP%\\*.*|++")),
-         Bytes(P("Action1=file|delete|%TEMP%\\Vendor\\*.*|++"))},
+         Bytes(P("Action1=file|delete|%TEMP%\\*|++")),
+         Bytes(P("Action1=file|delete|%TEMP%\\Vendor\\*|++"))},
         // Metadata
         {"meta-name-missing", Severity::Warning, 1, 1,
          Bytes("[1]\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"), Bytes(P(""))},
-        {"meta-id-missing", Severity::Warning, 1, 1, Bytes("[1]\nName=Test\n"), Bytes(P(""))},
+        {"meta-id-missing", Severity::Warning, 3, 1, Bytes("[1]\nName=Test\nUID=\n"), Bytes(P(""))},
         {"meta-id-not-guid", Severity::Error, 4, 4, Bytes("[1]\nName=Test\nUID=\nID=abc\n"),
          Bytes(P(""))},
-        {"meta-id-without-uid", Severity::Warning, 3, 1,
-         Bytes("[1]\nName=Test\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"), Bytes(P(""))},
         {"meta-parent", Severity::Warning, 5, 8, Bytes(P("Parent=12345")),
          Bytes(P("Parent=70000"))},
+        {"meta-katalog", Severity::Warning, 5, 9, Bytes(P("Katalog=1")), Bytes(P("Katalog=true"))},
+        {"meta-autoactivate", Severity::Warning, 5, 14, Bytes(P("AutoActivate=ja")),
+         Bytes(P("AutoActivate=1"))},
         {"meta-bool", Severity::Warning, 5, 15, Bytes(P("AdminRequired=ja")),
          Bytes(P("AdminRequired=1"))},
         {"meta-admin-required", Severity::Warning, 5, 9,
@@ -221,8 +265,10 @@ void ExpectFindingAndNoneInTheCleanCounterpart(const CheckCase& c,
 }
 
 TEST(LintChecks, EachFixtureGivesItsFindingAndItsCleanCounterpartNone) {
+    authoring::LintOptions everyRule;
+    everyRule.rules.enable("*");
     for (const CheckCase& c : Cases())
-        ExpectFindingAndNoneInTheCleanCounterpart(c);
+        ExpectFindingAndNoneInTheCleanCounterpart(c, everyRule);
 }
 
 // Variables resolved on a fresh Windows 10 machine as the engine resolves them: it has no
@@ -230,7 +276,7 @@ TEST(LintChecks, EachFixtureGivesItsFindingAndItsCleanCounterpartNone) {
 TEST(LintChecks, EachMachineFixtureGivesItsFindingAndItsCleanCounterpartNone) {
     test_support::TestMachine box;
     TMagicCleaner engine{box.machine()};
-    const authoring::LintOptions options{&box.machine(), &engine.GlobalVars()};
+    const authoring::LintOptions options{&box.machine(), &engine.GlobalVars(), 2, {}};
     const std::string clean = Bytes(P("Action1=file|delete|%APPDATA%\\x\\*.t|-"));
     const CheckCase cases[] = {
         {"var-machine-missing", Severity::Warning, 5, 21,
@@ -291,6 +337,105 @@ TEST(LintChecks, EditorBufferWithACharacterTheCodePageLacks) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, "encoding-not-in-codepage");
     EXPECT_EQ(messages[0].column, 24);
+}
+
+// Advice names the same root and the version the engine holds, never a look-alike that
+// would point the line elsewhere; where near names of different meaning tie, there is none.
+TEST(LintChecks, SuggestionsKeepTheMeaningOfWhatWasWritten) {
+    struct Advice {
+        std::string line;
+        std::string id;
+        std::string named;    // the message names this
+        std::string notNamed; // and never this
+    };
+    const Advice cases[] = {
+        {"Action1=reg|delkey|HKU|S-1-5-21\\Software\\X", "reg-unknown-root", "„HKUS“", "HKCU"},
+        {"Action1=reg|delkey|HKU\\Software|X", "reg-unknown-root", "„HKUS|Software“", "HKCU"},
+        {"Indicator1=HKU|S-1-5-21", "indicator-unknown-root", "„HKUS“", "HKCU"},
+        {"Indicator1=OSW11", "indicator-unknown-os", "„OSW10“", "OSW81"},
+        {"Action1=reg|delkey|HKLU|Software\\X", "reg-unknown-root", "bekannt sind",
+         "gemeint ist wohl"},
+        {"Action1=reg|delkey|HKEY_LOCAL_MACHIN|Software\\X", "reg-unknown-root",
+         "„HKEY_LOCAL_MACHINE“", "HKCU"},
+        {"Action1=file|delete|C:\\x\\|++", "file-spec-no-name", "„C:\\x\\*“", "*.*"},
+    };
+    for (const Advice& c : cases) {
+        SCOPED_TRACE(c.line);
+        const LintMessages messages = authoring::LintPluginBytes(Bytes(P(c.line)), "t.sig");
+        ASSERT_EQ(messages.size(), 1u) << Describe(messages);
+        EXPECT_EQ(messages[0].id, c.id);
+        EXPECT_NE(messages[0].message.find(c.named), std::string::npos) << messages[0].message;
+        EXPECT_EQ(messages[0].message.find(c.notNamed), std::string::npos) << messages[0].message;
+    }
+}
+
+TEST(LintChecks, IncludePathFollowedByAFieldSaysTheFolderStays) {
+    const LintMessages messages = authoring::LintPluginBytes(
+        Bytes(P("Action1=path|deletepath|C:\\x|INCLUDEPATH|x")), "t.sig");
+    ASSERT_EQ(messages.size(), 1u) << Describe(messages);
+    EXPECT_NE(messages[0].message.find("bleibt stehen"), std::string::npos);
+    EXPECT_EQ(messages[0].message.find("werden ignoriert"), std::string::npos);
+}
+
+// Valid plug-ins the engine and host read as meant: no finding.
+TEST(LintChecks, CorrectPluginsGiveNoFinding) {
+    const std::string plugins[] = {
+        // format 5: no UID, so the engine reads no ID, with or without one
+        "[1]\nName=Alt\nAction1=file|delete|%TEMP%\\Vendor\\*.tmp|-\n",
+        "[1]\nName=Alt\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\nAction1=wait|1\n",
+        // a plug-in variable that names one folder of the vendor, or one the registry names
+        P("Var1=%APPDATA%\\Vendor\\Cache\nAction1=path|deletepath|%1%"),
+        P("Var1=HKCU|Software\\Vendor|Dir\nAction1=path|deletepath|%1%\n"
+          "Action2=file|delete|%1%\\*|++"),
+        // expressions that differ in the case of an escape only are two expressions
+        P("PatternMatching=1\nProtect1=c:\\\\x\\d+\nProtect2=c:\\\\x\\D+"),
+        // an expression that ignores case itself, with escapes in capitals
+        P("PatternMatching=1\nProtect1=(?i)%APPDATA%\\\\Vendor\\\\.*\\.DAT\n"
+          "Protect2=c:\\\\x\\D+"),
+    };
+    for (const std::string& text : plugins) {
+        const LintMessages messages = authoring::LintPluginBytes(Bytes(text), "t.sig");
+        EXPECT_TRUE(messages.empty()) << text << "\n" << Describe(messages);
+    }
+}
+
+TEST(LintChecks, VariableOfAWholeFolderIsStillABroadDeletion) {
+    const LintMessages messages = authoring::LintPluginBytes(
+        Bytes(P("Var1=%APPDATA%\nAction1=path|deletepath|%1%")), "t.sig");
+    ASSERT_EQ(messages.size(), 1u) << Describe(messages);
+    EXPECT_EQ(messages[0].id, "safety-variable-folder");
+}
+
+// Every id a check reports can be chosen: a rule missing from the list could not be disabled.
+TEST(LintChecks, EveryReportedIdIsAKnownRule) {
+    const auto& ids = authoring::LintRuleIds();
+    authoring::LintOptions everyRule;
+    everyRule.rules.enable("*");
+    for (const CheckCase& c : Cases())
+        for (const auto& m : authoring::LintPluginBytes(c.faulty, "t.sig", everyRule))
+            EXPECT_NE(std::find(ids.begin(), ids.end(), m.id.str()), ids.end()) << m.id;
+}
+
+TEST(LintChecks, RulesAreChosenByIdOrPrefixAndTheLastChoiceWins) {
+    const std::string bytes =
+        Bytes(P("Action1=intern_3\nAction2=file|delete|C:\\x\\*.*|-\nKatalog=1"));
+    auto ids = [&](const authoring::RuleSelection& rules) {
+        authoring::LintOptions options;
+        options.rules = rules;
+        std::string text;
+        for (const auto& m : authoring::LintPluginBytes(bytes, "t.sig", options))
+            text += m.id + " ";
+        return text;
+    };
+    authoring::RuleSelection rules;
+    EXPECT_EQ(ids(rules), "file-mask-star-dot-star meta-katalog ");
+    EXPECT_TRUE(rules.enable("host-*").empty());
+    EXPECT_EQ(ids(rules), "host-tweak-simulation file-mask-star-dot-star meta-katalog ");
+    EXPECT_TRUE(rules.disable("meta-katalog, FILE-MASK-STAR-DOT-STAR").empty());
+    EXPECT_EQ(ids(rules), "host-tweak-simulation ");
+    EXPECT_EQ(rules.disable("no-such-rule,host-tweak-simulation"),
+              std::vector<std::string>{"no-such-rule"});
+    EXPECT_EQ(ids(rules), "");
 }
 
 } // namespace

@@ -40,6 +40,20 @@ protected:
         engine.OnError = nullptr;
         return errors;
     }
+    // The log lines of a simulated run of the section.
+    std::vector<std::string> simulate(TActionInfo& info) {
+        std::vector<std::string> log;
+        engine.OnLog = [&](const std::string& text) { log.push_back(text); };
+        engine.SetReport(true);
+        engine.ParseActionItem(&info, false);
+        engine.OnLog = nullptr;
+        return log;
+    }
+    static bool Logged(const std::vector<std::string>& log, const std::string& part) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
     bool found(const std::string& id) const {
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
@@ -189,6 +203,61 @@ TEST_F(LintEngineBacking, UndefinedByteReadsAsAControlCharacter) {
     const auto messages = authoring::LintPluginBytes(bytes, "undefined.ini");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front().id, "encoding-undefined-byte");
+}
+
+// A mask behind a bare variable or a folder's name: the engine looks for a file of that name.
+TEST_F(LintEngineBacking, MaskAfterAVariableOrANameFindsNoFile) {
+    const std::string temp = box.machine().tempPath(); // with a trailing backslash
+    box.writeFile(temp + "a.tmp", "x");
+    box.writeFile(temp + "demo\\b.tmp", "x");
+    for (const char* line :
+         {"Action1=file|delete|%TEMP%|*.tmp", "Action1=file|delete|%TEMP%\\demo|*.tmp"}) {
+        SCOPED_TRACE(line);
+        const auto info = read(Head() + std::string(line) + "\n");
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(found("file-mask-in-next-field"));
+        EXPECT_FALSE(Logged(simulate(*info), "Lösche"));
+    }
+    const auto fixed = read(Head() + "Action1=file|delete|%TEMP%\\demo\\*.tmp|-\n");
+    EXPECT_TRUE(Logged(simulate(*fixed), "Lösche " + temp + "demo\\b.tmp"));
+}
+
+TEST_F(LintEngineBacking, StarDotStarMissesNamesWithoutADot) {
+    box.writeFile("C:\\Work\\Cookies", "x");
+    box.writeFile("C:\\Work\\a.txt", "x");
+    const auto info = read(Head() + "Action1=file|delete|C:\\Work\\*.*|-\n");
+    EXPECT_TRUE(found("file-mask-star-dot-star"));
+    const std::vector<std::string> log = simulate(*info);
+    EXPECT_TRUE(Logged(log, "Lösche C:\\Work\\a.txt"));
+    EXPECT_FALSE(Logged(log, "Lösche C:\\Work\\Cookies"));
+    const auto fixed = read(Head() + "Action1=file|delete|C:\\Work\\*|-\n");
+    EXPECT_TRUE(Logged(simulate(*fixed), "Lösche C:\\Work\\Cookies"));
+}
+
+TEST_F(LintEngineBacking, FileProtectionWithoutExtensionLeavesTheFileUnprotected) {
+    box.writeFile("C:\\Work\\index", "x");
+    const std::string action = "Action1=file|delete|C:\\Work\\*|-\n";
+    const auto info = read(Head() + action + "Protect1=file|C:\\Work\\index\n");
+    EXPECT_TRUE(found("protect-file-without-extension"));
+    EXPECT_TRUE(Logged(simulate(*info), "Lösche C:\\Work\\index"));
+    const auto fixed = read(Head() + action + "Protect1=file|C:\\Work|index\n");
+    EXPECT_TRUE(ids.empty());
+    EXPECT_FALSE(Logged(simulate(*fixed), "Lösche C:\\Work\\index"));
+}
+
+TEST_F(LintEngineBacking, PathIndicatorWithABarIsNeverFulfilled) {
+    box.writeFile("C:\\Work\\a.txt", "x");
+    const auto info = read(Head() + "Indicator1=C:\\Work|x\n");
+    EXPECT_TRUE(found("indicator-path-bar"));
+    EXPECT_FALSE(engine.IsIndicatorFullfiled(info.get(), false));
+    EXPECT_TRUE(engine.IsIndicatorFullfiled(read(Head() + "Indicator1=C:\\Work\n").get(), false));
+}
+
+TEST_F(LintEngineBacking, KatalogIsTrueOnlyAsTrue) {
+    EXPECT_FALSE(read(Head() + "Katalog=1\n")->Katalog);
+    EXPECT_TRUE(found("meta-katalog"));
+    EXPECT_TRUE(read(Head() + "Katalog=TRUE\n")->Katalog);
+    EXPECT_TRUE(ids.empty());
 }
 
 } // namespace

@@ -122,4 +122,57 @@ TEST(LintFix, RenumberingClosesGapsInOrder) {
     EXPECT_TRUE(authoring::LintPluginBytes(fixed.bytes, "t").empty());
 }
 
+// A repeated action or protected line goes; the lines after it move up, so the engine reads
+// every other line as before and the family keeps no gap.
+TEST(LintFix, RepeatedLinesGoAndTheFamilyStaysWhole) {
+    test_support::TestMachine box;
+    const std::string head = "[1]\nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n";
+    const std::string before = Bytes(head + "Action1=file|delete|C:\\a\\*.t|-\n"
+                                            "Action2=FILE|Delete| C:\\A\\*.t |-\n"
+                                            "Action3=wait|3\n"
+                                            "Action4=wait|3\n"
+                                            "Action5=wait|5\n"
+                                            "Protect1=file|C:\\x\\a.t\n"
+                                            "Protect2=file|C:\\x\\b.t\n");
+    const authoring::FixResult fixed = authoring::FixPlugin(before);
+    EXPECT_EQ(fixed.removedLines, 2);
+    EXPECT_EQ(fixed.renamedKeys, 2);
+    const std::string expected = Bytes(head + "Action1=file|delete|C:\\a\\*.t|-\n"
+                                              "Action2=wait|3\n"
+                                              "Action3=wait|5\n"
+                                              "Protect1=file|C:\\x\\a.t\n"
+                                              "Protect2=file|C:\\x\\b.t\n");
+    EXPECT_EQ(fixed.bytes, expected);
+    EXPECT_TRUE(authoring::LintPluginBytes(fixed.bytes, "t").empty());
+}
+
+// A later line that bears a key the move would give (a repeated key, read by nobody now) would
+// become the one read: that family is left as it is.
+TEST(LintFix, RepeatedLineStaysWhereAMovedKeyWouldClash) {
+    const std::string before =
+        Bytes("[1]\nName=Test\nAction1=wait|1\nAction2=wait|1\nAction3=wait|3\n"
+              "Action2=wait|9\n");
+    const authoring::FixResult fixed = authoring::FixPlugin(before);
+    EXPECT_EQ(fixed.removedLines, 0);
+    EXPECT_EQ(fixed.bytes, before);
+}
+
+// Changes far apart make hunks of their own, each with three lines of context.
+TEST(LintFix, DiffHasAHunkPerDistantChange) {
+    std::string text = "[1]\nName=Test\nUID=\nID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n";
+    for (int n = 1; n <= 12; ++n)
+        text += "Action" + std::to_string(n) + (n == 2 || n == 11 ? " = " : "=") + "wait|" +
+                std::to_string(n) + "\n";
+    const std::string bytes = Bytes(text);
+    const authoring::FixResult fixed = authoring::FixPlugin(bytes);
+    EXPECT_EQ(authoring::FixDiff(bytes, fixed, "p.sig"),
+              "--- p.sig\n+++ p.sig\n"
+              "@@ -3,7 +3,7 @@\n UID=\n ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"
+              " Action1=wait|1\n-Action2 = wait|2\n+Action2=wait|2\n"
+              " Action3=wait|3\n Action4=wait|4\n Action5=wait|5\n"
+              "@@ -12,5 +12,5 @@\n Action8=wait|8\n Action9=wait|9\n Action10=wait|10\n"
+              "-Action11 = wait|11\n+Action11=wait|11\n Action12=wait|12\n");
+    EXPECT_EQ(authoring::FixDiff(fixed.bytes, authoring::FixPlugin(fixed.bytes), "p.sig"), "");
+}
+
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 
 bool HasConversionFinding(const authoring::LintMessages& messages) {
     for (const authoring::LintMessage& m : messages)
-        if (m.line == 3 && m.id.starts_with("protect-"))
+        if (m.line == 3 && m.severity == authoring::Severity::Error && m.id.starts_with("protect-"))
             return true;
     return false;
 }

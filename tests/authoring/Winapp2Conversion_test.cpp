@@ -1,7 +1,9 @@
 // The conversion of Winapp2.ini entries, key kind by key kind, on small entries of our own: the
 // lines each key becomes, the variables, the categories, and the notes and refusals where the
 // engine cannot do exactly what the rule says.
+#include "authoring/PluginLinter.h"
 #include "authoring/winapp2/Winapp2Conversion.h"
+#include "tests/authoring/support/PluginBytes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -123,12 +125,28 @@ TEST(Winapp2Conversion, KeyKindsBecomePluginLines) {
          "ExcludeKey2=PATH|%AppData%\\Foo\\Keep\\\nExcludeKey3=PATH|%AppData%\\Foo|*.cfg\n"
          "ExcludeKey4=REG|HKCU\\Software\\Foo\\Keep\nExcludeKey5=PATH|%ProgramFiles%\\Foo\n"
          "ExcludeKey6=REG|HKU\\*\\Software\\Foo",
-         {"Action1=file|delete|%APPDATA%\\Foo\\*|++", "Protect1=file|%APPDATA%\\Foo|keep.dat;*.ini",
-          "Protect2=path|%APPDATA%\\Foo\\Keep", "Protect3=path|%APPDATA%\\Foo|*.cfg",
-          "Protect4=reg|HKEY_CURRENT_USER\\Software\\Foo\\Keep",
-          "Protect5=path|%PROGRAMFILES%\\Foo", "Protect6=path|%PROGRAMFILESX86%\\Foo",
-          "Protect7=reg|HKEY_CURRENT_USER\\Software\\Foo",
-          "Protect8=reg|HKEY_USERS\\*\\Software\\Foo"}},
+         // Expressions that hold in the host too: case ignored, the x86 folder written out.
+         {"Action1=file|delete|%APPDATA%\\Foo\\*|++",
+          "Protect1=(?i)%APPDATA%\\\\foo\\\\(keep\\.dat|[^\\\\]*\\.ini)$",
+          "Protect2=(?i)%APPDATA%\\\\foo\\\\keep(\\\\|$)",
+          "Protect3=(?i)%APPDATA%\\\\foo\\\\(.*\\\\)?[^\\\\]*\\.cfg$",
+          "Protect4=(?i)hkey_current_user\\\\software\\\\foo\\\\keep(\\\\|$)",
+          "Protect5=(?i)%PROGRAMFILES%\\\\foo(\\\\|$)",
+          "Protect6=(?i)[a-z]:\\\\program files \\(x86\\)\\\\foo(\\\\|$)",
+          "Protect7=(?i)hkey_current_user\\\\software\\\\foo(\\\\|$)",
+          "Protect8=(?i)hkey_users\\\\[^\\\\]*\\\\software\\\\foo(\\\\|$)"}},
+        {"a file without extension is that file",
+         "FileKey1=%AppData%\\Foo|*\nExcludeKey1=FILE|%AppData%\\Foo\\index",
+         {"Action1=file|delete|%APPDATA%\\Foo\\*|-", "Protect1=(?i)%APPDATA%\\\\foo\\\\index$"}},
+        {"keys that say the same give one line",
+         "FileKey1=%AppData%\\Foo|*.log\nFileKey2=%APPDATA%\\foo\\|*.log\nFileKey3=%AppData%\\Foo|*"
+         ".tmp",
+         {"Action1=file|delete|%APPDATA%\\Foo\\*.log|-",
+          "Action2=file|delete|%APPDATA%\\Foo\\*.tmp|-"}},
+        {"variables the format documents",
+         "FileKey1=%CommonAppData%\\Foo|*.log\nFileKey2=%Pictures%\\Foo|*.tmp",
+         {"Action1=file|delete|%CAPPDATA%\\Foo\\*.log|-",
+          "Action2=file|delete|%MYPICTURES%\\Foo\\*.tmp|-"}},
         {"detections are alternatives of one line, in file order",
          "Detect=HKCU\\Software\\Foo\nDetectFile=%AppData%\\Foo\\foo.exe\nDetect2="
          "HKLM\\Software\\Foo\n"
@@ -165,10 +183,10 @@ TEST(Winapp2Conversion, KeyKindsBecomePluginLines) {
         {"DetectOS between two versions",
          "DetectOS=6.3|10.0\nFileKey1=%AppData%\\Foo|*.log",
          {"Indicator1=OSW81+or+OSW2012R2+or+OSW10", "Action1=file|delete|%APPDATA%\\Foo\\*.log|-"}},
-        {"a key of no known kind is left out",
-         "Default=False\nFileKey1=%AppData%\\Foo|*.log",
+        {"a key of no known kind is left out, Default is known",
+         "Default=False\nComment=x\nFileKey1=%AppData%\\Foo|*.log",
          {"Action1=file|delete|%APPDATA%\\Foo\\*.log|-"},
-         "Default: unbekannter Schlüssel"},
+         "Comment: unbekannter Schlüssel"},
     };
     for (const ConvertedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,7 +212,9 @@ TEST(Winapp2Conversion, EntriesThatWouldDoMoreAreRefused) {
         const char* keys;
         const char* reason;
     } cases[] = {
-        {"no action left", "RegKey1=HKCU\\Software\\Foo*\nFileKey1=%Bogus%|*", "keine Aktion"},
+        {"no action left, with the reasons", "RegKey1=HKCU\\Software\\Foo*\nFileKey1=%Bogus%|*",
+         "keine Aktion ist umsetzbar (FileKey1: ausgelassen, unbekannte Variable %Bogus%; "
+         "RegKey1: ausgelassen, Platzhalter"},
         {"only untestable detections", "DetectFile=%ProgramFiles%\\Foo*\\a.exe\nFileKey1=%Temp%|*",
          "keine Erkennung"},
         {"exclusion that cannot be kept", "FileKey1=%Temp%|*\nExcludeKey1=PATH|%Bogus%\\Foo",
@@ -227,12 +247,13 @@ TEST(Winapp2Conversion, HeaderNameIdWarningAndCategory) {
     const Lines expectedHead{
         ";Importiert aus Winapp2.ini (CC BY-SA), Eintrag [Foo Cache *]",
         "Name=Foo Cache",
+        "UID=",
         "ID=" + conversion.id,
         ";Warnung: Löscht auch gespeicherte Sitzungen.",
         "ShortHelp=Löscht auch gespeicherte Sitzungen.",
         "Parent=200004",
     };
-    EXPECT_EQ(Lines(conversion.lines.begin(), conversion.lines.begin() + 6), expectedHead);
+    EXPECT_EQ(Lines(conversion.lines.begin(), conversion.lines.begin() + 7), expectedHead);
     const Lines text = Winapp2PluginText(conversion);
     EXPECT_EQ(text.front(), "[1]");
     EXPECT_EQ(text.back(), "");
@@ -306,6 +327,39 @@ TEST(Winapp2Source, ReadsEntriesKeysCommentsAndEncodings) {
     ASSERT_EQ(ansi.size(), 1u);
     EXPECT_EQ(ansi[0].name, "Größe");
     EXPECT_EQ(ansi[0].keys[0].value, "Ä");
+}
+
+// Every imported plug-in passes the linter: no finding but the warnings about an entry that
+// really cleans a broad folder.
+TEST(Winapp2Conversion, ImportedPluginsPassTheLinter) {
+    const std::vector<Winapp2Entry> entries = ParseWinapp2(
+        "[Alpha *]\nLangSecRef=3021\nDefault=False\nDetectFile=%LocalAppData%\\Alpha\n"
+        "FileKey1=%LocalAppData%\\Alpha\\Cache|*.*|RECURSE\nFileKey2=%AppData%\\Alpha|*.log;*.tmp\n"
+        "ExcludeKey1=FILE|%LocalAppData%\\Alpha\\Cache\\index\n"
+        "ExcludeKey2=PATH|%LocalAppData%\\Alpha\\Cache\\Keep\\\n"
+        "ExcludeKey3=FILE|%AppData%\\Alpha|settings.ini;Notepad++.cfg\n"
+        "[Beta *]\nDetect=HKCU\\Software\\Beta\nRegKey1=HKCU\\Software\\Beta\\MRU\n"
+        "RegKey2=HKLM\\Software\\Beta|LastRun\nExcludeKey1=REG|HKCU\\Software\\Beta\\MRU\\Keep\n"
+        "[Gamma *]\nDetectOS=6.1|\nDetectFile=%ProgramFiles%\\Gamma\\gamma.exe\n"
+        "Warning=Schließt Gamma.\nFileKey1=%ProgramFiles%\\Gamma\\Logs|*.log\n"
+        "ExcludeKey1=PATH|%ProgramFiles%\\Gamma\\Logs|keep*.log\n"
+        "FileKey2=%CommonAppData%\\Gamma|*.dmp\n"
+        "[Delta *]\nDetect=HKU\\*\\Software\\Delta\nFileKey1=%Temp%|delta*.tmp\n"
+        "ExcludeKey1=REG|HKU\\*\\Software\\Delta\\Keep\n"
+        "[Epsilon *]\nFileKey1=%Temp%|*|RECURSE\nFileKey2=%LocalAppData%\\Eps|*|REMOVESELF\n");
+    ASSERT_EQ(entries.size(), 5u);
+    for (const Winapp2Entry& entry : entries) {
+        const Winapp2Conversion conversion = ConvertWinapp2Entry(entry);
+        ASSERT_TRUE(conversion.converted) << entry.name << ": " << conversion.refusal;
+        std::string text;
+        for (const std::string& line : Winapp2PluginText(conversion))
+            text += line + "\n";
+        std::string findings;
+        for (const auto& m : authoring::LintPluginBytes(lint_testing::PluginBytes(text), "w.sig"))
+            if (!m.id.starts_with("safety-"))
+                findings += std::to_string(m.line) + " " + m.id + " " + m.message + "\n";
+        EXPECT_EQ(findings, "") << text;
+    }
 }
 
 } // namespace

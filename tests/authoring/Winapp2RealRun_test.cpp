@@ -74,7 +74,7 @@ TEST_F(Winapp2RealRun, TheEngineReadsEveryLineOfTheWrittenPlugin) {
     EXPECT_EQ(plugin->lProtectionList->Count(), 2);
     // Variables resolved as the engine resolves them in each kind of line.
     EXPECT_EQ((*plugin->lActions)[1], "file|delete|C:\\Program Files (x86)\\Qux\\*.log|-");
-    EXPECT_EQ((*plugin->lProtectionList)[0], "file|C:\\Program Files\\Qux|keep.log");
+    EXPECT_EQ((*plugin->lProtectionList)[0], "(?i)c:\\\\program files\\\\qux\\\\keep\\.log$");
 }
 
 TEST_F(Winapp2RealRun, DeletesExactlyTheNamedFilesAndKeepsTheExcluded) {
@@ -85,12 +85,13 @@ TEST_F(Winapp2RealRun, DeletesExactlyTheNamedFilesAndKeepsTheExcluded) {
         local + "\\Foo\\x.dat",
         local + "\\Foo\\Sub\\y.dat",
         roaming + "\\Foo\\Logs\\old.log",
+        roaming + "\\Foo\\Cache\\indexer",
     };
     const std::vector<std::string> kept{
         roaming + "\\Foo\\Cache\\keep.tmp", roaming + "\\Foo\\Cache\\b.log",
         roaming + "\\Foo\\foo.exe",         local + "\\Foo\\Keep\\k.dat",
         roaming + "\\Other\\a.tmp",         roaming + "\\Foo\\Logs\\notes.txt",
-        roaming + "\\Foo\\Logs\\x.log.txt",
+        roaming + "\\Foo\\Logs\\x.log.txt", roaming + "\\Foo\\Cache\\index",
     };
     for (const std::string& file : gone)
         test.writeFile(file, "x");
@@ -101,10 +102,12 @@ TEST_F(Winapp2RealRun, DeletesExactlyTheNamedFilesAndKeepsTheExcluded) {
                              "LangSecRef=3021\r\n"
                              "DetectFile=%AppData%\\Foo\\foo.exe\r\n"
                              "FileKey1=%AppData%\\Foo\\Cache|*.tmp|RECURSE\r\n"
+                             "FileKey4=%AppData%\\Foo\\Cache|index*\r\n"
                              "FileKey2=%LocalAppData%\\Foo|*|REMOVESELF\r\n"
                              "FileKey3=%AppData%\\Foo|Logs\\*.log\r\n"
                              "ExcludeKey1=FILE|%AppData%\\Foo\\Cache|keep.tmp\r\n"
-                             "ExcludeKey2=PATH|%LocalAppData%\\Foo\\Keep\r\n"));
+                             "ExcludeKey2=PATH|%LocalAppData%\\Foo\\Keep\r\n"
+                             "ExcludeKey3=FILE|%AppData%\\Foo\\Cache\\index\r\n"));
     for (const std::string& file : gone)
         EXPECT_FALSE(Exists(file)) << file;
     for (const std::string& file : kept)

@@ -3,6 +3,7 @@
 #include "tests/cli/support/CliProcess.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -116,6 +117,88 @@ TEST_F(LintCommand, VariablesThatFindNoFolderOnTheMachine) {
     const std::string resolved =
         write("c.sig", Head + "Var1=%APPDATA%\\Foo\nAction1=file|delete|%1%\\*.tmp|-\n");
     EXPECT_EQ(RunCli(temp.path(), {"lint", resolved, "--machine", machine}).out, "");
+}
+
+TEST_F(LintCommand, ClosingSummaryOnStandardErrorAndNoneWhenClean) {
+    const std::string a = write("a.sig", Head + "Action1=wait|x\nAction2=ras\n");
+    const std::string b =
+        write("b.sig", "[1]\nName=B\nAction1=ras\nAction2=file|delete|C:\\x\\*.*|-\n");
+    const std::string clean =
+        write("c.sig", "[1]\nName=C\nUID=\nID={7F9619FF-8B86-D011-B42D-00C04FC964FF}\n");
+    const auto r = RunCli(temp.path(), {"lint", a, b, clean});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "1 Fehler, 3 Warnungen in 2 Dateien\n");
+    const auto quiet = RunCli(temp.path(), {"lint", clean});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(RunCli(temp.path(), {"lint", b}).err, "0 Fehler, 2 Warnungen in 1 Datei\n");
+}
+
+// A project's settings file in a parent folder chooses the rules of every file below it; the
+// options of the command line come after it.
+TEST_F(LintCommand, RulesFromTheOptionsAndFromAProjectSettingsFile) {
+    const std::string text = Head + "Action1=intern_3\nAction2=file|delete|C:\\x\\*.*|-\n";
+    const std::string loose = write("loose/a.sig", text);
+    const std::string inProject = write("project/plugins/a.sig", text);
+    std::ofstream(temp.path() / "project" / "tralvine-lint.ini")
+        << "; rules of this project\r\n[lint]\r\nenable=host-*\r\n"
+           "disable=file-mask-star-dot-star\r\n";
+    auto ids = [&](const std::vector<std::string>& args) {
+        std::string found;
+        for (const char* id : {"[host-tweak-simulation]", "[file-mask-star-dot-star]"})
+            if (RunCli(temp.path(), args).out.find(id) != std::string::npos)
+                found += id;
+        return found;
+    };
+    EXPECT_EQ(ids({"lint", loose}), "[file-mask-star-dot-star]");
+    EXPECT_EQ(ids({"lint", inProject}), "[host-tweak-simulation]");
+    EXPECT_EQ(ids({"lint", loose, "--enable", "host-tweak-simulation", "--disable", "file-*"}),
+              "[host-tweak-simulation]");
+    EXPECT_EQ(ids({"lint", loose, "--disable=file-*", "--enable", "host-tweak-simulation",
+                   "--disable", "meta-katalog"}),
+              "[host-tweak-simulation]"); // each option counts, not only the last
+    EXPECT_EQ(ids({"lint", inProject, "--enable", "file-mask-star-dot-star"}),
+              "[host-tweak-simulation][file-mask-star-dot-star]");
+    const std::vector<std::string> rules = RunCli(temp.path(), {"lint", "--list-rules"}).lines();
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "file-mask-star-dot-star"), rules.end());
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "host-tweak-simulation (off by default)"),
+              rules.end());
+    const auto unknown = RunCli(temp.path(), {"lint", loose, "--disable", "no-such-rule"});
+    EXPECT_EQ(unknown.status, 64);
+    EXPECT_NE(unknown.err.find("no-such-rule"), std::string::npos);
+}
+
+TEST_F(LintCommand, FixKeepsTheOriginalUnlessAskedNot) {
+    const std::string text = Head + "Action1 = wait|1\nAction2=WAIT|1\nAction3=wait|3\n";
+    const std::string file = write("a.sig", text);
+    EXPECT_EQ(RunCli(temp.path(), {"lint", file, "--fix"}).status, 0);
+    EXPECT_EQ(read(file + ".bak"), cli_testing::PluginFileBytes(text));
+    EXPECT_EQ(read(file), cli_testing::PluginFileBytes(Head + "Action1=wait|1\nAction2=wait|3\n"));
+
+    const std::string other = write("b.sig", text);
+    EXPECT_EQ(RunCli(temp.path(), {"lint", other, "--fix", "--no-backup"}).status, 0);
+    EXPECT_FALSE(fs::exists(other + ".bak"));
+}
+
+TEST_F(LintCommand, DryRunPrintsTheFixesAsAUnifiedDiffAndLeavesTheFile) {
+    const std::string text = Head + "Action1 = wait|1\nAction2=WAIT|1\nAction3=wait|3\n";
+    const std::string file = write("a.sig", text);
+    const auto r = RunCli(temp.path(), {"lint", file, "--fix", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "--- " + file + "\n+++ " + file +
+                         "\n"
+                         "@@ -2,6 +2,5 @@\n"
+                         " Name=Test\n"
+                         " UID=\n"
+                         " ID={6F9619FF-8B86-D011-B42D-00C04FC964FF}\n"
+                         "-Action1 = wait|1\n"
+                         "-Action2=WAIT|1\n"
+                         "-Action3=wait|3\n"
+                         "+Action1=wait|1\n"
+                         "+Action2=wait|3\n");
+    EXPECT_EQ(read(file), cli_testing::PluginFileBytes(text));
+    EXPECT_FALSE(fs::exists(file + ".bak"));
+    EXPECT_EQ(r.err, "0 Fehler, 1 Warnung in 1 Datei\n"); // the repeated line, still there
 }
 
 } // namespace
