@@ -24,14 +24,14 @@ using namespace editor_testing;
 namespace {
 
 // Line 3: a key the engine never reads; line 4: an unknown root in the third field; plug-in
-// [2] has an error of its own. Both plug-ins lack an ID (a warning at their headers).
+// [2] has an error of its own. Both plug-ins lack a name (a warning at their headers).
 const QStringList Faulty = {
     "[1]",
-    "Name=Probe",
+    "Name=",
     "Acton1=file|delete|C:\\Users\\Public\\probe.tmp|-",
     "Action1=reg|delkey|HKCX|Software\\x",
     "[2]",
-    "Name=Zwei",
+    "Name=",
     "Action1=reg|delkey|HKCX|y",
 };
 
@@ -144,8 +144,8 @@ TEST_F(EditorLiveLint, TheMouseRestingOnAFindingShowsItsMessage) {
     showChecked(Faulty);
 
     emit memo().SCN_DWELLSTART(static_cast<int>(position(3, 20)), 200, 10);
-    EXPECT_EQ(QToolTip::text(), "Fehler: Unbekannter Registry-Stamm „HKCX“; gemeint ist wohl "
-                                "„HKCU“");
+    EXPECT_EQ(QToolTip::text(), "Fehler: Unbekannter Registry-Stamm „HKCX“; bekannt sind HKCU, "
+                                "HKLM, HKCR, HKUS, HKCC und ihre langen Namen");
     emit memo().SCN_DWELLEND(static_cast<int>(position(3, 20)), 200, 10);
 
     // Over clean text nothing shows.
@@ -156,8 +156,8 @@ TEST_F(EditorLiveLint, TheMouseRestingOnAFindingShowsItsMessage) {
     const int y = static_cast<int>(
         memo().SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position(0, 0)));
     emit memo().SCN_DWELLSTART(-1, 2, y + 2);
-    EXPECT_EQ(QToolTip::text(), "Warnung: Schlüssel „ID“ fehlt oder ist leer; eine neue GUID "
-                                "eintragen (und „UID=“ dazu, damit die Engine sie liest)");
+    EXPECT_EQ(QToolTip::text(), "Warnung: Schlüssel „Name“ fehlt oder ist leer; das Plug-in heißt "
+                                "dann „Unbenannt“");
 }
 
 TEST_F(EditorLiveLint, ARealRunOfAPluginWithErrorsAsksFirst) {
