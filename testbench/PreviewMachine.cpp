@@ -2,9 +2,11 @@
 
 #include "platform/processes/MachineProcesses.h"
 
-TPreviewMachine::TPreviewMachine(const platform::Machine& machine)
+TPreviewMachine::TPreviewMachine(platform::Machine& machine)
     : copy_(machine.folder()),
-      previousCurrent_(platform::ExchangeCurrentMachine(platform::Machine::open(copy_.folder()))) {}
+      previousCurrent_(platform::ExchangeCurrentMachine(platform::Machine::open(copy_.folder()))) {
+    this->machine().setMirroredProcessDrives(machine.files().drives());
+}
 
 TPreviewMachine::~TPreviewMachine() {
     // Programs the run started from the copy's drives go with the copy, and whatever they

@@ -13,7 +13,8 @@
 class TPreviewMachine {
 public:
     // Raises std::runtime_error (or the machine's own error) when the copy cannot be made.
-    explicit TPreviewMachine(const platform::Machine& machine);
+    // The copy sees the machine's running processes as its own and ends none of them.
+    explicit TPreviewMachine(platform::Machine& machine);
     ~TPreviewMachine();
     TPreviewMachine(const TPreviewMachine&) = delete;
     TPreviewMachine& operator=(const TPreviewMachine&) = delete;

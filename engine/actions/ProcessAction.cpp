@@ -29,10 +29,17 @@ std::string FileNameOf(const std::string& path) {
 bool KillProcesses(TMagicCleaner& engine, Recognition kind, const std::string& value) {
     platform::Machine& machine = engine.Machine();
     std::vector<platform::MachineProcess> processes;
-    if (!platform::ListMachineProcesses(machine.files().drives(), processes)) {
+    // A preview's copy also sees the processes of the machine it copies: what the real run would
+    // end is found and said, and none of them is ended.
+    std::vector<platform::MachineProcess> mirrored;
+    const platform::DriveMap* mirror = machine.mirroredProcessDrives();
+    if (!platform::ListMachineProcesses(machine.files().drives(), processes) ||
+        (mirror && !platform::ListMachineProcesses(*mirror, mirrored))) {
         engine.DoError("Aktion Prozess: error could not retrieve processlist");
         return false;
     }
+    const std::size_t ownCount = processes.size();
+    processes.insert(processes.end(), mirrored.begin(), mirrored.end());
     switch (kind) {
     case Recognition::FileName:
         engine.DoTrace("Aktion Prozess: ProcessKill Recognition by FILENAME ");
@@ -45,7 +52,8 @@ bool KillProcesses(TMagicCleaner& engine, Recognition kind, const std::string& v
         break;
     }
     bool result = true;
-    for (const platform::MachineProcess& process : processes) {
+    for (std::size_t index = 0; index < processes.size(); ++index) {
+        const platform::MachineProcess& process = processes[index];
         bool match = false;
         std::string shownName = process.path;
         if (kind == Recognition::FileName) {
@@ -70,7 +78,9 @@ bool KillProcesses(TMagicCleaner& engine, Recognition kind, const std::string& v
             continue;
         }
         std::string errorText;
-        if (KillProcessById(machine, process.id, errorText)) {
+        if (index >= ownCount) {
+            engine.DoTrace("Aktion Prozess: ProcessKill SUCCESS " + shownName);
+        } else if (KillProcessById(machine, process.id, errorText)) {
             engine.DoTrace("Aktion Prozess: ProcessKill SUCCESS " + shownName);
         } else {
             engine.DoError("Aktion Prozess: error could not kill process " + errorText);

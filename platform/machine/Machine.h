@@ -121,6 +121,16 @@ public:
     // error set.
     std::optional<std::string> hostPath(std::string_view windowsPath);
 
+    // --- A preview's copy sees the processes of the machine it copies (their programs lie in
+    // that machine's drives) beside its own, so that its run finds what a real run finds; it
+    // must end none of them. Null when the machine is no such copy.
+    void setMirroredProcessDrives(std::optional<DriveMap> drives) {
+        mirroredProcessDrives_ = std::move(drives);
+    }
+    const DriveMap* mirroredProcessDrives() const {
+        return mirroredProcessDrives_ ? &*mirroredProcessDrives_ : nullptr;
+    }
+
 private:
     Machine(std::filesystem::path folder, MachineConfig config);
     static std::unique_ptr<Machine> create(const std::filesystem::path& folder,
@@ -138,6 +148,7 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<FileSystem> files_;
     std::optional<Environment> environment_;
+    std::optional<DriveMap> mirroredProcessDrives_;
 };
 
 // The folder of the default machine: $TRALVINE_MACHINE, else

@@ -2,7 +2,9 @@
 // changes the machine, a preview prints the real run's lines and leaves the machine as it was,
 // the change report and totals come back, and a cancel stops before the next action.
 #include "platform/machine/MachineError.h"
+#include "platform/processes/ProcessStart.h"
 #include "testbench/TestRun.h"
+#include "tests/support/MachinePrograms.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestMachine.h"
 
@@ -18,12 +20,12 @@ const std::string kPlugin = "[1]\nName=Tool\nAction1=file|delete|C:\\Data\\*.tmp
 
 // A fresh machine with three files, the process's current machine while it lives.
 struct Twin {
-    Twin() {
+    explicit Twin(const std::string& plugin = kPlugin) {
         platform::Machine::setCurrent(platform::Machine::open(temp.path() / "machine"));
         put("C:\\Data\\a.tmp", "12345");
         put("C:\\Data\\b.log", "123");
         put("C:\\Data\\keep.txt", "k");
-        put("C:\\Temp\\act.ini", kPlugin);
+        put("C:\\Temp\\act.ini", plugin);
     }
     ~Twin() { platform::Machine::setCurrent(nullptr); }
     platform::Machine& machine() { return platform::Machine::current(); }
@@ -114,6 +116,27 @@ TEST(TestRun, ACancelStopsBeforeTheNextAction) {
     EXPECT_FALSE(twin.exists("C:\\Data\\a.tmp"));
     EXPECT_TRUE(twin.exists("C:\\Data\\b.log"));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Abbruch durch Nutzer"), lines.end());
+}
+
+// The machine's running programs: a preview finds and names what the real run ends, and ends
+// none of them.
+TEST(TestRun, APreviewSaysWhatTheRealRunEndsAndEndsNothing) {
+    Twin twin("[1]\nName=Tool\nAction1=proc|kill|FILENAME|sleeper.exe\n");
+    test_support::InstallHostProgram(twin.machine(), "C:\\Tools\\sleeper.exe", "sleep");
+    test_support::MachineProcessGuard guard{twin.machine()};
+    auto sleeper = platform::CreateMachineProcess(twin.machine(), "C:\\Tools\\sleeper.exe 60",
+                                                  platform::ProcessLifetime::Child);
+    ASSERT_TRUE(sleeper);
+
+    Lines previewLines, realLines;
+    twin.run(TTestRunMode::Preview, previewLines);
+    EXPECT_EQ(sleeper->wait(200), platform::WAIT_TIMEOUT);
+    twin.run(TTestRunMode::Real, realLines);
+    EXPECT_EQ(sleeper->wait(5000), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(previewLines, realLines);
+    EXPECT_NE(std::find(realLines.begin(), realLines.end(),
+                        "Aktion Prozess: ProcessKill SUCCESS sleeper.exe"),
+              realLines.end());
 }
 
 } // namespace
