@@ -2,6 +2,7 @@
 
 #include "cli/commands/CommandLine.h"
 #include "cli/commands/CommandMachine.h"
+#include "cli/commands/PluginReadProblems.h"
 #include "common/Text.h"
 #include "common/TextFileEncoding.h"
 #include "engine/PathVariables.h"
@@ -120,7 +121,9 @@ std::optional<std::string> ReadPluginFile(const std::string& file, std::string& 
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return file + ": cannot read the plug-in file: " + std::strerror(errno);
-    if (!IsPlainText(bytes))
+    // Only NUL bytes make a file binary: the engine and the host read every other byte, even
+    // those the ANSI code page leaves undefined.
+    if (bytes.find('\0') != std::string::npos)
         return file + ": not a text file (a plug-in is ANSI text, or UTF-8 with its byte-order "
                       "mark)";
     return std::nullopt;
@@ -172,8 +175,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         engine.SetBackupRegistryKeys(true);
         engine.SetBackupPath(*options.backupDir);
     }
-    engine.SetVarPrompt(
-        TVariablePrompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)});
+    const TVariablePrompt prompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)};
+    engine.SetVarPrompt(prompt);
 
     // One report, one write and a line end; a report with line breaks is written as it is.
     const TLogLineSink sink = [&out](const std::string& line) {
@@ -205,8 +208,12 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "tralvine-plugin: " << error.what() << '\n';
         return kExitRunError;
     }
-    if (outcome == TTestRunOutcome::NothingRan)
+    if (outcome == TTestRunOutcome::NothingRan) {
+        for (const std::string& problem :
+             PluginReadProblems(engine, options.file, options.section, prompt))
+            err << "tralvine-plugin: " << options.file << ": " << problem << '\n';
         return kExitNothingRan;
+    }
     if (options.collect)
         out << "CollectedSize=" << engine.CollectedSize() << '\n';
     if (options.summary) {

@@ -35,6 +35,7 @@ protected:
         registry->createKey(platform::HKEY_CURRENT_USER, "Software\\RunTest",
                             platform::KEY_ALL_ACCESS, key);
         key.setValue("Folder", platform::REG_SZ, platform::MakeSzData("C:\\Data"));
+        key.setValue("Count", platform::REG_DWORD, platform::MakeDwordData(3));
         appData = machine->layout().roamingAppData;
     }
     static void TearDownTestSuite() {
@@ -180,6 +181,80 @@ TEST_F(RunCommandTest, PluginFileIsReadAsTextOrRefusedOnStandardError) {
                                   ? " (a plug-in is ANSI text, or UTF-8 with its byte-order mark)\n"
                                   : "\n"));
     }
+}
+
+// A plug-in that gives the engine nothing to run keeps the editor's log lines; standard error
+// says what was not found or dropped.
+TEST_F(RunCommandTest, MalformedPluginSaysWhatWasNotFound) {
+    const struct {
+        const char* text;
+        std::vector<std::string> options;
+        Lines lines;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"", {}, {}, {": no section [1]; the file has no section\n"}},
+        {"[1]\nName=x\n", {"--section", "2"}, {}, {": no section [2]; the file has [1]\n"}},
+        {"[1] \nName=x\n",
+         {},
+         {},
+         {": no section [1]; the file has no section\n",
+          ": line 1: \"[1] \" is no section header (text after \"]\"); dropped\n"}},
+        {"[0]\n[1\nName=x\n",
+         {},
+         {},
+         {": no section [1]; the file has [0]\n",
+          ": line 2: \"[1\" is no section header (no closing \"]\"); dropped\n"}},
+        {"[1]\nVar1=\n",
+         {},
+         {},
+         {": [1] Var1=: Fehler in Variablenliste; the plug-in was dropped\n"}},
+        {"[1]\nVar1=C:\\Data\nVar2=HKXX|Software|Name\n",
+         {},
+         {},
+         {": [1] Var2=HKXX|Software|Name: Variable hat falschen Aufbau HKXX; the plug-in was "
+          "dropped\n"}},
+        {"[1]\nVar1=HKCU|Software\\RunTest|Count\n",
+         {},
+         {},
+         {": [1] Var1=HKCU|Software\\RunTest|Count: Invalid data type for 'Count'; the plug-in "
+          "was dropped\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = plugin(c.text);
+        std::vector<std::string> args{file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.lines, c.lines);
+        std::string expected;
+        for (const std::string& line : c.says)
+            expected += "tralvine-plugin: " + file + line;
+        EXPECT_EQ(r.err, expected);
+    }
+}
+
+// Variables that double one another stop at the length limit and count as not resolved.
+TEST_F(RunCommandTest, VariablesPastTheLengthLimitAreNotResolved) {
+    std::string text = "[1]\nName=Grow\nVar1=abcdefghij\n";
+    for (int n = 2; n <= 31; ++n)
+        text += "Var" + std::to_string(n) + "=%" + std::to_string(n - 1) + "%%" +
+                std::to_string(n - 1) + "%\n";
+    const Result r = run({plugin(text)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.lines, (Lines{"Plugin: Variablen nicht aufgelöst! Fehler in PlugIn "}));
+}
+
+// Bytes the ANSI code page leaves undefined are text to the engine and the host.
+TEST_F(RunCommandTest, UndefinedCodePageBytesAreText) {
+    const fs::path file = *scratch / "undefined.sig";
+    std::ofstream(file, std::ios::binary) << "[1]\r\nName=a\x81\x8D\x8F\x90\x9D"
+                                             "b\r\n";
+    const Result r = run({file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_TRUE(r.lines[2].starts_with("ParseActionItem: a")) << r.lines[2];
 }
 
 TEST_F(RunCommandTest, AFolderWithoutAMachineGetsOneAndTheRunSaysSo) {
