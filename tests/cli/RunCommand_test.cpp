@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -257,16 +258,44 @@ TEST_F(RunCommandTest, UndefinedCodePageBytesAreText) {
     EXPECT_TRUE(r.lines[2].starts_with("ParseActionItem: a")) << r.lines[2];
 }
 
-TEST_F(RunCommandTest, AFolderWithoutAMachineGetsOneAndTheRunSaysSo) {
+// Only the default machine is made on first use, and only in a new or empty folder; a folder
+// named with --machine must hold a machine, so a mistyped one never becomes a drive that a real
+// run cleans.
+TEST_F(RunCommandTest, OnlyTheDefaultMachineIsMadeOnFirstUse) {
+    const std::string file = plugin("[1]\nName=x\nAction1=file|delete|C:\\*.txt|-\n");
     const fs::path fresh = *scratch / "fresh-machine";
-    const std::vector<std::string> args{"run", plugin("[1]\nName=x\n"), "--machine",
-                                        fresh.string()};
-    const cli_testing::CliResult first = cli_testing::RunCli(*scratch, args);
+    const fs::path userFiles = *scratch / "user-files";
+    fs::create_directories(userFiles / "drive_c");
+    std::ofstream(userFiles / "drive_c" / "letter.txt") << "mine";
+    for (const fs::path& folder : {fresh, userFiles}) {
+        const cli_testing::CliResult r =
+            cli_testing::RunCli(*scratch, {"run", file, "--real", "--machine", folder.string()});
+        EXPECT_EQ(r.status, 64);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(r.err.starts_with("tralvine-plugin: " + folder.string() +
+                                      ": not a machine; make one with: tralvine-plugin machine "
+                                      "init " +
+                                      folder.string() + "\n"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(folder / "machine.ini"));
+    }
+    EXPECT_TRUE(fs::exists(userFiles / "drive_c" / "letter.txt"));
+
+    // The default machine (here chosen by the environment).
+    const fs::path defaultMachine = *scratch / "default-machine";
+    ::setenv("TRALVINE_MACHINE", defaultMachine.c_str(), 1);
+    const cli_testing::CliResult first = cli_testing::RunCli(*scratch, {"run", file});
+    const cli_testing::CliResult second = cli_testing::RunCli(*scratch, {"run", file});
+    ::setenv("TRALVINE_MACHINE", userFiles.c_str(), 1);
+    const cli_testing::CliResult adopted = cli_testing::RunCli(*scratch, {"run", file, "--real"});
+    ::unsetenv("TRALVINE_MACHINE");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.err,
-              "tralvine-plugin: no machine in " + fresh.string() + "; created a new one there\n");
-    EXPECT_TRUE(fs::exists(fresh / "machine.ini"));
-    EXPECT_EQ(cli_testing::RunCli(*scratch, args).err, "");
+    EXPECT_EQ(first.err, "tralvine-plugin: no machine in " + defaultMachine.string() +
+                             "; created a new one there\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(adopted.status, 64);
+    EXPECT_NE(adopted.err.find(": not a machine, and not an empty folder"), std::string::npos);
+    EXPECT_TRUE(fs::exists(userFiles / "drive_c" / "letter.txt"));
 }
 
 TEST_F(RunCommandTest, SectionAntiAndRegistryVariables) {
