@@ -49,6 +49,9 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             PrintUsage(out);
             return 0;
         }
+        // "run --help" and the like: that command's usage, whatever else the line holds.
+        if (AsksForHelp(rest) && PrintCommandUsage(command, out))
+            return 0;
         if (command == "machine")
             return RunMachineCommand(rest, out, err);
         if (command == "reg")
