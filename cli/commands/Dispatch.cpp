@@ -5,6 +5,7 @@
 #include "cli/commands/ImportCommand.h"
 #include "cli/commands/LintCommand.h"
 #include "cli/commands/MachineCommand.h"
+#include "cli/commands/ProcessCommands.h"
 #include "cli/commands/RegCommand.h"
 #include "cli/commands/RunCommand.h"
 #include "cli/commands/ScCommand.h"
@@ -58,6 +59,10 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             return RunReg(rest, out, err);
         if (command == "sc")
             return RunSc(rest, out, err);
+        if (command == "ps")
+            return RunPsCommand(rest, out, err);
+        if (command == "fingerprint")
+            return RunFingerprintCommand(rest, out, err);
         if (command == "vars")
             return RunVarsCommand(rest, out, err);
         if (command == "run")

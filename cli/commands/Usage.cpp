@@ -51,11 +51,13 @@ constexpr CommandUsage kCommands[] = {
      "                 [group= TEXT] [obj= ACCOUNT]\n"
      "                  exit status: the Windows error code (0 when it succeeded)\n"},
     {"ps", kProcesses,
-     "  ps [--machine DIR]\n"
-     "                  list the machine's processes: id and Windows path, one a line\n"},
+     "  ps [--hash] [--machine DIR]\n"
+     "                  list the machine's processes: id and Windows path, one a line;\n"
+     "                  --hash adds the fingerprint of each program\n"},
     {"fingerprint", kProcesses,
-     "  fingerprint WINPATH [--machine DIR]\n"
-     "                  print a file's fingerprint (size and SHA-1) as plug-ins compare it\n"},
+     "  fingerprint WINPATH... [--machine DIR]\n"
+     "                  print the fingerprint of each file, the value a HASH in a proc\n"
+     "                  or lsp line is compared with\n"},
     {"run", kPlugins,
      "  run FILE [--machine DIR] [--real | --preview] [--section NAME] [--anti]\n"
      "           [--collect] [--days N] [--answer-path DIR] [--answer-file FILE]\n"

@@ -25,6 +25,8 @@ TEST(Usage, EveryCommandPrintsItsOwnUsage) {
         {{"sc", "--help"}, "  sc qc NAME", "  reg add"},
         {{"vars", "--help"}, "  vars [--machine DIR]", "  run FILE"},
         {{"import", "--help"}, "  import winapp2 FILE --out DIR", "  lint"},
+        {{"ps", "--help"}, "  ps [--hash]", "  fingerprint"},
+        {{"fingerprint", "-h"}, "  fingerprint WINPATH...", "  ps [--hash]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
@@ -39,8 +41,9 @@ TEST(Usage, EveryCommandPrintsItsOwnUsage) {
 
     const cli_testing::CliResult whole = cli_testing::RunCli(temp.path(), {"--help"});
     EXPECT_EQ(whole.status, 0);
-    for (const char* command : {"  machine init", "  reg add", "  sc query", "  run FILE",
-                                "  lint FILE", "  vars", "  import winapp2", "COMMAND --help"})
+    for (const char* command :
+         {"  machine init", "  reg add", "  sc query", "  run FILE", "  lint FILE", "  vars",
+          "  import winapp2", "  ps", "  fingerprint", "COMMAND --help"})
         EXPECT_NE(whole.out.find(command), std::string::npos) << command;
 }
 
