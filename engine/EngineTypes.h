@@ -18,6 +18,8 @@ using TActionBeforeFunction = std::function<bool(const std::string& ActionName, 
 using TActionAfterFunction = std::function<void(const std::string& ActionName, TActionTyp acType)>;
 using TActionIndicatorChecked = std::function<void(const std::string& ActionName, bool Fullfiled)>;
 using TActionIsProtectedItem = std::function<void(const std::string& ProtectedItemsName)>;
+// A file whose size a run counted (bytes < 0: taken back, its deletion failed).
+using TCollectedFileFunction = std::function<void(const std::string& file, int64_t bytes)>;
 using TActionDoInternFunction = std::function<void(const std::string& ActionName, bool JustReport)>;
 
 // inAktion and inError are zero-terminated UTF-16 texts.

@@ -93,11 +93,16 @@ bool ResolvePluginVars(platform::Machine& machine, TStringList& pluginVars,
         TVariableReplacements earlier;
         for (int j = 0; j < i; ++j)
             earlier.Add(PluginVariableToken(j + 1), pluginVars[j]);
-        const std::string line = globals.ApplyTo(earlier.ApplyTo(pluginVars[i]));
-        std::string value = ResolveSource(machine, line, prompt);
+        // Past the length limit a variable counts as not resolved.
+        std::optional<std::string> line = earlier.ApplyWithin(pluginVars[i], MaxVariableLength);
+        if (line)
+            line = globals.ApplyWithin(std::move(*line), MaxVariableLength);
+        if (!line)
+            return false;
+        std::string value = ResolveSource(machine, *line, prompt);
         // A value of blanks only would vanish from the lines it is put into, shortening their
         // paths: it counts as not resolved.
-        if (Trim(value).empty())
+        if (Trim(value).empty() || value.size() > MaxVariableLength)
             return false;
         pluginVars.Put(i, std::move(value));
     }

@@ -90,15 +90,31 @@ void TVariableReplacements::AddGlobals(const TStringList& globalVars, VariableIn
 }
 
 std::string TVariableReplacements::ApplyTo(std::string line) const {
+    return *ApplyWithin(std::move(line), std::string::npos);
+}
+
+std::optional<std::string> TVariableReplacements::ApplyWithin(std::string line,
+                                                              std::size_t limit) const {
     if (replacements_.empty())
         return line;
     std::vector<std::u32string> segments = PercentSegments(line);
     for (const Replacement& r : replacements_) {
         if (r.name.empty())
             continue;
-        if (r.simple && std::find(segments.begin(), segments.end(), r.key) == segments.end())
-            continue;
+        if (r.simple) {
+            const auto hits = std::count(segments.begin(), segments.end(), r.key);
+            if (hits == 0)
+                continue;
+            // Neighbouring segments share a percent sign, so at least half of them are
+            // replaced: a line that is bound to grow past the limit is not built at all.
+            const std::size_t sure = (static_cast<std::size_t>(hits) + 1) / 2;
+            if (limit != std::string::npos && r.value.size() > r.name.size() &&
+                line.size() + sure * (r.value.size() - r.name.size()) > limit)
+                return std::nullopt;
+        }
         std::string replaced = ReplaceAllIgnoreCase(line, r.name, r.value);
+        if (replaced.size() > limit)
+            return std::nullopt;
         if (replaced != line) {
             line = std::move(replaced);
             segments = PercentSegments(line);
@@ -120,10 +136,18 @@ bool SubstituteVars(TStringList& lines, const TStringList& globalVars,
     for (int k = 0; k < pluginVars.Count(); ++k)
         replacements.Add(PluginVariableToken(k + 1), InsertableValue(pluginVars[k], insertion));
     replacements.AddGlobals(globalVars, insertion);
+    bool withinLimit = true;
     for (int i = 0; i < lines.Count(); ++i) {
-        std::string line = replacements.ApplyTo(lines[i]);
-        if (line != lines[i])
-            lines.Put(i, std::move(line));
+        // A value may hold the token of a later variable; the line may not grow without end.
+        // Twice the limit leaves room for values with doubled backslashes.
+        std::optional<std::string> line =
+            replacements.ApplyWithin(lines[i], std::max(2 * MaxVariableLength, lines[i].size()));
+        if (!line) {
+            withinLimit = false;
+            continue;
+        }
+        if (*line != lines[i])
+            lines.Put(i, std::move(*line));
     }
-    return true;
+    return withinLimit;
 }

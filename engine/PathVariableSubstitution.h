@@ -3,6 +3,8 @@
 #include "common/StringList.h"
 #include "engine/PathVariables.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,8 @@ public:
     // Every line of the global list, in list order, with the value of the first line of its name.
     void AddGlobals(const TStringList& globalVars, VariableInsertion insertion);
     std::string ApplyTo(std::string line) const;
+    // As ApplyTo, but nothing once the line would grow past `limit` characters (bytes).
+    std::optional<std::string> ApplyWithin(std::string line, std::size_t limit) const;
 
 private:
     struct Replacement {

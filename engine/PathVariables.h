@@ -11,12 +11,18 @@
 #include "common/StringList.h"
 #include "platform/machine/Machine.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 // What ResolveGlobalVar answers for a name that is missing or has an empty value; never a path.
 inline constexpr std::string_view UnresolvedGlobalVar = "(((888";
+
+// The longest text a plug-in variable may stand for (the limit of Windows' own strings); a
+// longer one counts as not resolved. Values that refer to one another could otherwise double
+// with every variable and fill the memory.
+inline constexpr std::size_t MaxVariableLength = 32767;
 
 // A plug-in variable line that cannot be resolved: "Fehler in Variablenliste", "Variable hat
 // falschen Aufbau " + source, or a registry value that is no string.
@@ -69,11 +75,13 @@ public:
     void SetPrompt(TVariablePrompt prompt) { FPrompt = std::move(prompt); }
 
     // Resolves the plug-in variable list in place against the global list. False at the first
-    // line that resolves to an empty value (later lines stay as read); raises
+    // line that resolves to an empty value or to one longer than MaxVariableLength (later lines
+    // stay as read); raises
     // EPathVariableError for an empty line or a three-piece line of unknown source.
     bool ResolvePluginVars(TStringList& pluginVars);
     // Replaces "%1%", "%2%"... and then every global name in every line, ignoring case.
-    // `escapeBackslashes` doubles the backslashes of each inserted value. Answers true.
+    // `escapeBackslashes` doubles the backslashes of each inserted value. Answers false when a
+    // line would grow past the length limit (that line stays as it was).
     bool SubstituteVars(TStringList& lines, const TStringList& pluginVars,
                         bool escapeBackslashes) const;
     bool SubstituteVars(TStringList& lines, const TStringList& pluginVars,

@@ -139,12 +139,20 @@ std::unique_ptr<TActionInfo> TMagicCleaner::readActionInfo(int32_t& nErrorCode,
         {"Action", *info->lActions},
         {"AntiAction", *info->lAntiActions},
     };
+    // A line that would grow past the length limit has variables that do not resolve.
+    bool withinLimit = true;
     for (const auto& f : families) {
         ReadKeyFamily(keys, f.family, f.lines);
-        FGlobalVars->SubstituteVars(f.lines, pluginVars, false);
+        withinLimit = FGlobalVars->SubstituteVars(f.lines, pluginVars, false) && withinLimit;
     }
     // Protected items become regular expressions: the values go in as the line's form needs.
     ReadKeyFamily(keys, "Protect", *info->lProtectionList);
-    FGlobalVars->SubstituteProtectLines(*info->lProtectionList, pluginVars, info->PatternMatching);
+    withinLimit = FGlobalVars->SubstituteProtectLines(*info->lProtectionList, pluginVars,
+                                                      info->PatternMatching) &&
+                  withinLimit;
+    if (!withinLimit) {
+        nErrorCode = 1;
+        return nullptr;
+    }
     return info;
 }

@@ -58,6 +58,7 @@ public:
     TActionIsProtectedItem OnIsProtectedItem; // raised also in CollectionMode
     TEnDecryptFunction OnEnDecrypt;           // line hook of every plug-in file read
     TActionDoInternFunction OnDoInternAction; // internal actions the engine leaves to the host
+    TCollectedFileFunction OnCollectedFile;   // each file counted, also in CollectionMode
 
     // --- Host operations.
 
@@ -165,6 +166,12 @@ public:
     bool Canceled() const { return FbCanceled; }
     // Executors of file and path actions add the bytes they count.
     void AddCollectedSize(int64_t bytes) { FCollectedSize += bytes; }
+    // The same for one file, told to OnCollectedFile so a host can count files as well.
+    void AddCollectedSize(const std::string& file, int64_t bytes) {
+        FCollectedSize += bytes;
+        if (OnCollectedFile)
+            OnCollectedFile(file, bytes);
+    }
 
 private:
     std::unique_ptr<TActionInfo> readActionInfo(int32_t& nErrorCode, const std::string& hostFile,

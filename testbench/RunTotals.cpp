@@ -5,6 +5,7 @@
 #include "system/QZBaseUtils.h"
 #include "testbench/ByteCount.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sys/stat.h>
@@ -40,7 +41,8 @@ std::vector<std::string> ActionLinesOf(const TActionInfo& record, bool anti) {
 
 TRunTotalsRecorder::TRunTotalsRecorder(TMagicCleaner& engine, bool real, bool preview)
     : engine_(engine), previousOnLog_(engine.OnLog), previousOnBeforeAction_(engine.OnBeforeAction),
-      previousOnAfterAction_(engine.OnAfterAction) {
+      previousOnAfterAction_(engine.OnAfterAction),
+      previousOnCollectedFile_(engine.OnCollectedFile) {
     totals_.real = real;
     totals_.preview = preview;
     engine.OnLog = [this](const std::string& message) {
@@ -59,12 +61,18 @@ TRunTotalsRecorder::TRunTotalsRecorder(TMagicCleaner& engine, bool real, bool pr
         if (previousOnAfterAction_)
             previousOnAfterAction_(name, type);
     };
+    engine.OnCollectedFile = [this](const std::string& file, int64_t bytes) {
+        if (previousOnCollectedFile_)
+            previousOnCollectedFile_(file, bytes);
+        collected(file, bytes);
+    };
 }
 
 TRunTotalsRecorder::~TRunTotalsRecorder() {
     engine_.OnLog = std::move(previousOnLog_);
     engine_.OnBeforeAction = std::move(previousOnBeforeAction_);
     engine_.OnAfterAction = std::move(previousOnAfterAction_);
+    engine_.OnCollectedFile = std::move(previousOnCollectedFile_);
 }
 
 void TRunTotalsRecorder::beforeAction() {
@@ -98,6 +106,24 @@ void TRunTotalsRecorder::announced(const std::string& message) {
         pending_.push_back({windowsPath, *hostPath, *size});
     else
         count(windowsPath, *size);
+}
+
+void TRunTotalsRecorder::collected(const std::string& windowsPath, int64_t bytes) {
+    // Other runs count what they announce or what is gone; a collection announces nothing.
+    if (!engine_.CollectionMode())
+        return;
+    if (bytes >= 0) {
+        count(windowsPath, static_cast<uint64_t>(bytes));
+        return;
+    }
+    // Taken back: the file's deletion failed.
+    const auto take = [bytes](TDeletionTotals& totals) {
+        totals.files -= totals.files > 0 ? 1 : 0;
+        totals.bytes -= std::min<uint64_t>(totals.bytes, static_cast<uint64_t>(-bytes));
+    };
+    take(totals_.all);
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':')
+        take(totals_.perDrive[static_cast<char>(std::toupper(windowsPath[0]))]);
 }
 
 void TRunTotalsRecorder::afterAction() {

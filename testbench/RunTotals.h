@@ -2,7 +2,8 @@
 // How many files and bytes a run removed, or would remove, per drive and per action line. The
 // recorder listens to the engine's reports: a simulated run counts the files it announces ("Lösche
 // …", and every file below a folder of "Lösche Pfad …"); a real run counts only the files that
-// are gone after their action.
+// are gone after their action. A size-collection run announces nothing: it counts the files the
+// engine counts for its collected size (per drive; there are no per-action figures).
 #include "engine/UMagicCleaner.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ private:
         uint64_t size;
     };
     void announced(const std::string& message);
+    void collected(const std::string& windowsPath, int64_t bytes);
     void beforeAction();
     void afterAction();
     void count(const std::string& windowsPath, uint64_t size);
@@ -60,6 +62,7 @@ private:
     TLogFunction previousOnLog_;
     TActionBeforeFunction previousOnBeforeAction_;
     TActionAfterFunction previousOnAfterAction_;
+    TCollectedFileFunction previousOnCollectedFile_;
     TRunTotals totals_;
     std::vector<std::string> lines_;
     std::vector<Pending> pending_;

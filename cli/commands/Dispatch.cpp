@@ -5,6 +5,7 @@
 #include "cli/commands/ImportCommand.h"
 #include "cli/commands/LintCommand.h"
 #include "cli/commands/MachineCommand.h"
+#include "cli/commands/ProcessCommands.h"
 #include "cli/commands/RegCommand.h"
 #include "cli/commands/RunCommand.h"
 #include "cli/commands/ScCommand.h"
@@ -49,12 +50,19 @@ int RunTralvinePlugin(const std::vector<std::string>& args, std::ostream& out, s
             PrintUsage(out);
             return 0;
         }
+        // "run --help" and the like: that command's usage, whatever else the line holds.
+        if (AsksForHelp(rest) && PrintCommandUsage(command, out))
+            return 0;
         if (command == "machine")
             return RunMachineCommand(rest, out, err);
         if (command == "reg")
             return RunReg(rest, out, err);
         if (command == "sc")
             return RunSc(rest, out, err);
+        if (command == "ps")
+            return RunPsCommand(rest, out, err);
+        if (command == "fingerprint")
+            return RunFingerprintCommand(rest, out, err);
         if (command == "vars")
             return RunVarsCommand(rest, out, err);
         if (command == "run")

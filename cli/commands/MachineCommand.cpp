@@ -1,6 +1,7 @@
 #include "cli/commands/MachineCommand.h"
 
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/CommandMachine.h"
 #include "platform/errors/WinError.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
@@ -27,7 +28,8 @@ const platform::VersionProfile& ProfileOption(const std::string& name) {
 // An existing machine; commands other than init never create one.
 std::unique_ptr<Machine> OpenExisting(const std::string& folder) {
     if (!Machine::exists(folder))
-        throw platform::EMachineError("no machine in " + folder);
+        throw platform::EMachineError(
+            folder + ": not a machine; make one with: tralvine-plugin machine init " + folder);
     return Machine::open(folder);
 }
 
@@ -94,6 +96,12 @@ int Init(CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::string folder = line.positionals(1, 1)[0];
     if (Machine::exists(folder)) {
         err << "tralvine-plugin: a machine exists in " << folder << " already\n";
+        return 1;
+    }
+    // A folder with files of its own is never adopted: its drive_c would become a drive.
+    if (!IsMissingOrEmptyFolder(folder)) {
+        err << "tralvine-plugin: " << folder
+            << " is not empty; a new machine needs a new or empty folder\n";
         return 1;
     }
     auto machine = Machine::open(folder, options);

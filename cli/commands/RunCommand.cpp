@@ -2,6 +2,7 @@
 
 #include "cli/commands/CommandLine.h"
 #include "cli/commands/CommandMachine.h"
+#include "cli/commands/PluginReadProblems.h"
 #include "common/Text.h"
 #include "common/TextFileEncoding.h"
 #include "engine/PathVariables.h"
@@ -72,6 +73,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     options.file = line.positionals(1, 1)[0];
     if (options.preview && options.collect)
         throw UsageError("--preview and --collect exclude each other");
+    if (options.real && options.preview)
+        throw UsageError("--real and --preview exclude each other (--preview runs for real on a "
+                         "throwaway copy)");
     if (options.changes && !options.real && !options.preview)
         throw UsageError("--changes needs --real or --preview (a simulation changes nothing)");
     if (options.changes && options.changes->empty())
@@ -120,10 +124,50 @@ std::optional<std::string> ReadPluginFile(const std::string& file, std::string& 
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return file + ": cannot read the plug-in file: " + std::strerror(errno);
-    if (!IsPlainText(bytes))
+    // Only NUL bytes make a file binary: the engine and the host read every other byte, even
+    // those the ANSI code page leaves undefined.
+    if (bytes.find('\0') != std::string::npos)
         return file + ": not a text file (a plug-in is ANSI text, or UTF-8 with its byte-order "
                       "mark)";
     return std::nullopt;
+}
+
+// True when `inner` is `folder` or lies below it, after links and ".." are resolved.
+bool LiesWithin(const std::filesystem::path& inner, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(inner, ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(folder, ec);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty() && std::next(bi) == b.end())
+            break; // a trailing separator
+        if (ai == a.end() || *ai != *bi)
+            return false;
+    }
+    return true;
+}
+
+// The change report is written after the run: a file that cannot be written then would lose
+// the report of a run that already happened, and a file inside the machine would overwrite the
+// machine's own data (its registry, a drive).
+void CheckChangeReportFile(const std::string& file, const platform::Machine& machine) {
+    if (file == "-")
+        return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::absolute(file, ec);
+    if (fs::is_directory(target, ec))
+        throw UsageError("--changes needs a file, not the folder " + file);
+    const fs::path parent = target.parent_path();
+    if (!fs::is_directory(parent, ec))
+        throw UsageError("--changes: no such folder: " + parent.string());
+    std::vector<fs::path> machineFolders{machine.folder()};
+    for (const auto& drive : machine.config().drives)
+        machineFolders.push_back(platform::MachineConfig::DriveHostFolder(machine.folder(), drive));
+    for (const fs::path& folder : machineFolders)
+        if (LiesWithin(target, folder))
+            throw UsageError("--changes: " + file + " lies inside the machine " +
+                             machine.folder().string() + "; write the report outside it");
 }
 
 // The backup folder is a folder of the machine that exists: backups written anywhere else would
@@ -151,6 +195,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     platform::Machine::setCurrent(OpenCommandMachine(options.machineFolder, err));
+    if (options.changes)
+        CheckChangeReportFile(*options.changes, platform::Machine::current());
     // A preview runs for real on a copy, which is the current machine while it lasts.
     std::optional<TPreviewMachine> preview;
     if (options.preview)
@@ -172,8 +218,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         engine.SetBackupRegistryKeys(true);
         engine.SetBackupPath(*options.backupDir);
     }
-    engine.SetVarPrompt(
-        TVariablePrompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)});
+    const TVariablePrompt prompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)};
+    engine.SetVarPrompt(prompt);
 
     // One report, one write and a line end; a report with line breaks is written as it is.
     const TLogLineSink sink = [&out](const std::string& line) {
@@ -181,7 +227,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     };
     ConnectRunLog(engine, sink);
     ConnectSpecialFunctions(engine, sink);
-    TRunTotalsRecorder totals(engine, real, options.preview);
+    // A collection never removes a file, even in a real run: its totals are what would go.
+    TRunTotalsRecorder totals(engine, real && !options.collect, options.preview);
 
     std::optional<TChangeCapture> capture;
     if (options.changes)
@@ -205,8 +252,12 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "tralvine-plugin: " << error.what() << '\n';
         return kExitRunError;
     }
-    if (outcome == TTestRunOutcome::NothingRan)
+    if (outcome == TTestRunOutcome::NothingRan) {
+        for (const std::string& problem :
+             PluginReadProblems(engine, options.file, options.section, prompt))
+            err << "tralvine-plugin: " << options.file << ": " << problem << '\n';
         return kExitNothingRan;
+    }
     if (options.collect)
         out << "CollectedSize=" << engine.CollectedSize() << '\n';
     if (options.summary) {

@@ -27,7 +27,7 @@ bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
             continue;
         // The size the listing read (FileSizeOnDisk's answer, without cluster rounding).
         const auto size = static_cast<int64_t>(request.files.sizes[index]);
-        engine.AddCollectedSize(size);
+        engine.AddCollectedSize(file, size);
         if (engine.CollectionMode())
             continue;
         engine.DoLog("Lösche " + file);
@@ -37,12 +37,12 @@ bool RunFileDelete(TMagicCleaner& engine, const TFileActionRequest& request,
         if (!heldFiles)
             heldFiles = platform::OpenFileSnapshot::Capture();
         deletions.Destroy(file, InspectEntry(engine.Machine(), file), &*heldFiles,
-                          static_cast<uint64_t>(size), [&engine, size](int32_t code) {
+                          static_cast<uint64_t>(size), [&engine, size, file](int32_t code) {
                               if (code == 0) {
                                   engine.DoTrace("FileAction: Filedeletion successful");
                                   return;
                               }
-                              engine.AddCollectedSize(-size);
+                              engine.AddCollectedSize(file, -size);
                               if (std::string text; DeletionErrorText(code, text))
                                   engine.DoError("Aktion Datei: Fehler > " + text);
                           });

@@ -14,9 +14,11 @@ bool DeletePath(TMagicCleaner& engine, const std::string& line, const TStringLis
     engine.DoTrace("Aktion Verzeichnis: actiontype DELETEPATH");
     if (engine.Report()) {
         if (engine.CollectionMode()) {
-            uint64_t total = 0;
-            FolderSizeByAge(engine.Machine(), folder, total, 0);
-            engine.AddCollectedSize(static_cast<int64_t>(total));
+            // Every file below the folder, each told to the host as it is counted.
+            ForEachFile(engine.Machine(), folder, true,
+                        [&engine](const std::string& file, platform::FindSearch& entry) {
+                            engine.AddCollectedSize(file, static_cast<int64_t>(entry.size()));
+                        });
         }
         engine.DoLog(FormatMessageText("Lösche Pfad %s", {folder}));
         return true;

@@ -32,13 +32,13 @@ bool DeleteTreeFile(TFolderTreeDeletion& deletion, const std::string& file,
     if (!PassesAgeTest(engine, file))
         return true;
     const auto size = static_cast<int64_t>(FileSizeOnDisk(machine, file, false));
-    engine.AddCollectedSize(size);
+    engine.AddCollectedSize(file, size);
     if (engine.CollectionMode())
         return true;
     // A link, or a file with several names, goes as it is.
     if (!facts.keepsItsAttributes() &&
         !machine.files().setFileAttributes(file, platform::FILE_ATTRIBUTE_NORMAL)) {
-        engine.AddCollectedSize(-size);
+        engine.AddCollectedSize(file, -size);
         return false;
     }
     if (!deletion.heldFiles)

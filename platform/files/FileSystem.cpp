@@ -82,7 +82,15 @@ bool FileSystem::mayChange(const WindowsPath& path, const std::string& hostPath)
 
 std::optional<ResolvedPath> FileSystem::resolveParsed(const WindowsPath& path, ResolveMode mode,
                                                       FinalLink link) {
-    return resolver_.resolve(path, mode, link);
+    std::optional<ResolvedPath> resolved = resolver_.resolve(path, mode, link);
+    // "C:\dir\file.txt\" names neither the file nor a folder.
+    struct stat st;
+    if (resolved && resolved->exists && path.trailingSeparator &&
+        (stat(resolved->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    return resolved;
 }
 
 void FileSystem::forgetParentOf(const std::string& hostPath) {

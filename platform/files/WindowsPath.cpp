@@ -92,6 +92,7 @@ std::string WindowsPath::text() const {
 
 WindowsPath WindowsPath::parent() const {
     WindowsPath result = *this;
+    result.trailingSeparator = false;
     if (!result.components.empty())
         result.components.pop_back();
     return result;
@@ -157,6 +158,7 @@ uint32_t ParseWindowsPath(std::string_view path, const WindowsPath& currentFolde
     }
     if (uint32_t error = AppendComponents(rest, result.components))
         return error;
+    result.trailingSeparator = !result.components.empty() && rest.ends_with('\\');
     out = std::move(result);
     return ERROR_SUCCESS;
 }
@@ -175,6 +177,8 @@ uint32_t ParseFindPattern(std::string_view pattern, const WindowsPath& currentFo
     if (uint32_t error =
             ParseWindowsPath(folderText.empty() ? "." : folderText, currentFolder, result.folder))
         return error;
+    // The folder of a pattern is listed; a file there is a missing path, not a bad name.
+    result.folder.trailingSeparator = false;
     if (mask.empty())
         return text.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
 

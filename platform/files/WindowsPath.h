@@ -14,11 +14,17 @@ namespace platform {
 struct WindowsPath {
     char drive = 'C'; // 'A'..'Z'
     std::vector<std::string> components;
+    // Written with a separator after the last name ("C:\a\b\"): as on Windows, such a path
+    // names a folder and never a file.
+    bool trailingSeparator = false;
 
     bool isRoot() const { return components.empty(); }
     std::string text() const;   // "C:\" or "C:\a\b"
     WindowsPath parent() const; // the root is its own parent
-    bool operator==(const WindowsPath&) const = default;
+    // The same object: drive and names (the trailing separator is how it was written).
+    bool operator==(const WindowsPath& other) const {
+        return drive == other.drive && components == other.components;
+    }
 };
 
 // Parses `path` against `currentFolder` (relative and rooted paths, "C:name" on the current

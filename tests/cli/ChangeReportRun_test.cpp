@@ -162,11 +162,65 @@ TEST_F(ChangeReportRun, ProgramsAPreviewStartsEndWithItsCopy) {
     EXPECT_EQ(HostProcessesNamed("previewnap.exe"), 0u);
 }
 
-TEST_F(ChangeReportRun, ChangesOfASimulationAreAUsageError) {
-    const cli_testing::CliResult result = run({"--changes", at("x.json")});
-    EXPECT_EQ(result.status, 64);
-    EXPECT_NE(result.err.find("--changes needs --real or --preview"), std::string::npos);
+// A collection announces nothing, yet its totals are the files behind its collected size.
+TEST_F(ChangeReportRun, CollectionSummaryCountsWhatWouldGo) {
+    for (const char* mode : {"--collect", "--real"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> options{"--collect", "--summary"};
+        if (std::string(mode) == "--real")
+            options.push_back("--real");
+        const cli_testing::CliResult r = run(options);
+        EXPECT_EQ(r.status, 1) << r.err; // createpath does not run while collecting
+        EXPECT_EQ(r.lines(),
+                  (Lines{"START", "Geschütztes Objekt: " + temp + "\\Cache\\keep.tmp", "ENDE",
+                         "CollectedSize=51", "", "Summe: 4 Dateien, 51 Bytes würden gelöscht",
+                         "Laufwerk C: 4 Dateien, 51 Bytes"}));
+    }
+    const Lines again = run({"--summary"}).lines(); // the files are all still there
+    EXPECT_NE(std::find(again.begin(), again.end(), "Summe: 4 Dateien, 51 Bytes würden gelöscht"),
+              again.end());
+}
+
+// A change report that could not be written after the run, or that would overwrite the
+// machine's own files, stops the run before it starts.
+TEST_F(ChangeReportRun, ChangeReportTargetsAndModesAreCheckedBeforeTheRun) {
+    const fs::path registry = folder() / "registry.db";
+    const auto registryBefore = fs::file_size(registry);
+    const auto writtenBefore = fs::last_write_time(registry);
+    const struct {
+        std::vector<std::string> options;
+        const char* says;
+    } cases[] = {
+        {{"--changes", at("x.json")}, "--changes needs --real or --preview"},
+        {{"--real", "--preview"}, "--real and --preview exclude each other"},
+        {{"--real", "--changes", at("no-such-folder/x.json")}, "--changes: no such folder: "},
+        {{"--real", "--changes", registry.string()}, "lies inside the machine"},
+        {{"--preview", "--changes", (folder() / "drive_c" / ".." / "machine.ini").string()},
+         "lies inside the machine"},
+        {{"--real", "--changes", (folder() / "drive_c" / "report.json").string()},
+         "lies inside the machine"},
+        {{"--real", "--changes", scratch.path().string()},
+         "--changes needs a file, not the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const cli_testing::CliResult r = run(c.options);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
     EXPECT_FALSE(fs::exists(scratch.path() / "x.json"));
+    EXPECT_FALSE(fs::exists(folder() / "drive_c" / "report.json"));
+    EXPECT_EQ(fs::file_size(registry), registryBefore);
+    EXPECT_EQ(fs::last_write_time(registry), writtenBefore);
+    std::ifstream ini(folder() / "machine.ini");
+    const std::string machine{std::istreambuf_iterator<char>(ini), {}};
+    EXPECT_NE(machine.find("[Machine]"), std::string::npos);
+    EXPECT_NE(
+        std::find_if(fs::recursive_directory_iterator(folder() / "drive_c"),
+                     fs::recursive_directory_iterator(),
+                     [](const fs::directory_entry& e) { return e.path().filename() == "a.tmp"; }),
+        fs::recursive_directory_iterator()); // nothing ran
 }
 
 } // namespace

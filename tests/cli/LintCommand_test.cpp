@@ -98,6 +98,8 @@ TEST_F(LintCommand, FixRewritesTheFileAndReportsWhatIsLeft) {
 TEST_F(LintCommand, VariablesThatFindNoFolderOnTheMachine) {
     const std::string file = write("a.sig", Head + "Action1=path|deletepath|%OPERA6%\\Cache\n");
     EXPECT_EQ(RunCli(temp.path(), {"lint", file}).out, "");
+    ASSERT_EQ(RunCli(temp.path(), {"machine", "init", (temp.path() / "machine").string()}).status,
+              0);
     const auto r =
         RunCli(temp.path(), {"lint", file, "--machine", (temp.path() / "machine").string()});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -87,6 +87,15 @@ TEST_F(MachineCli, InitCreatesAMachineOnce) {
     Result again = run({"machine", "init", m});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(Contains(again.err, "exists"));
+
+    // A folder with a user's files is never adopted.
+    const std::string used = dir("used");
+    fs::create_directories(fs::path(used) / "drive_c");
+    std::ofstream(fs::path(used) / "drive_c" / "letter.txt") << "mine";
+    Result adopted = run({"machine", "init", used});
+    EXPECT_EQ(adopted.status, 1);
+    EXPECT_TRUE(Contains(adopted.err, "is not empty")) << adopted.err;
+    EXPECT_FALSE(fs::exists(fs::path(used) / "machine.ini"));
 }
 
 TEST_F(MachineCli, InfoShowsTheVersionRecordAndToken) {
@@ -103,6 +112,9 @@ TEST_F(MachineCli, InfoShowsTheVersionRecordAndToken) {
 
     Result missing = run({"machine", "info", dir("none")});
     EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tralvine-plugin: " + dir("none") +
+                               ": not a machine; make one with: tralvine-plugin machine init " +
+                               dir("none") + "\n");
     EXPECT_FALSE(fs::exists(dir("none"))); // asking never creates a machine
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
         registry->createKey(platform::HKEY_CURRENT_USER, "Software\\RunTest",
                             platform::KEY_ALL_ACCESS, key);
         key.setValue("Folder", platform::REG_SZ, platform::MakeSzData("C:\\Data"));
+        key.setValue("Count", platform::REG_DWORD, platform::MakeDwordData(3));
         appData = machine->layout().roamingAppData;
     }
     static void TearDownTestSuite() {
@@ -182,16 +184,118 @@ TEST_F(RunCommandTest, PluginFileIsReadAsTextOrRefusedOnStandardError) {
     }
 }
 
-TEST_F(RunCommandTest, AFolderWithoutAMachineGetsOneAndTheRunSaysSo) {
+// A plug-in that gives the engine nothing to run keeps the editor's log lines; standard error
+// says what was not found or dropped.
+TEST_F(RunCommandTest, MalformedPluginSaysWhatWasNotFound) {
+    const struct {
+        const char* text;
+        std::vector<std::string> options;
+        Lines lines;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"", {}, {}, {": no section [1]; the file has no section\n"}},
+        {"[1]\nName=x\n", {"--section", "2"}, {}, {": no section [2]; the file has [1]\n"}},
+        {"[1] \nName=x\n",
+         {},
+         {},
+         {": no section [1]; the file has no section\n",
+          ": line 1: \"[1] \" is no section header (text after \"]\"); dropped\n"}},
+        {"[0]\n[1\nName=x\n",
+         {},
+         {},
+         {": no section [1]; the file has [0]\n",
+          ": line 2: \"[1\" is no section header (no closing \"]\"); dropped\n"}},
+        {"[1]\nVar1=\n",
+         {},
+         {},
+         {": [1] Var1=: Fehler in Variablenliste; the plug-in was dropped\n"}},
+        {"[1]\nVar1=C:\\Data\nVar2=HKXX|Software|Name\n",
+         {},
+         {},
+         {": [1] Var2=HKXX|Software|Name: Variable hat falschen Aufbau HKXX; the plug-in was "
+          "dropped\n"}},
+        {"[1]\nVar1=HKCU|Software\\RunTest|Count\n",
+         {},
+         {},
+         {": [1] Var1=HKCU|Software\\RunTest|Count: Invalid data type for 'Count'; the plug-in "
+          "was dropped\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = plugin(c.text);
+        std::vector<std::string> args{file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.lines, c.lines);
+        std::string expected;
+        for (const std::string& line : c.says)
+            expected += "tralvine-plugin: " + file + line;
+        EXPECT_EQ(r.err, expected);
+    }
+}
+
+// Variables that double one another stop at the length limit and count as not resolved.
+TEST_F(RunCommandTest, VariablesPastTheLengthLimitAreNotResolved) {
+    std::string text = "[1]\nName=Grow\nVar1=abcdefghij\n";
+    for (int n = 2; n <= 31; ++n)
+        text += "Var" + std::to_string(n) + "=%" + std::to_string(n - 1) + "%%" +
+                std::to_string(n - 1) + "%\n";
+    const Result r = run({plugin(text)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.lines, (Lines{"Plugin: Variablen nicht aufgelöst! Fehler in PlugIn "}));
+}
+
+// Bytes the ANSI code page leaves undefined are text to the engine and the host.
+TEST_F(RunCommandTest, UndefinedCodePageBytesAreText) {
+    const fs::path file = *scratch / "undefined.sig";
+    std::ofstream(file, std::ios::binary) << "[1]\r\nName=a\x81\x8D\x8F\x90\x9D"
+                                             "b\r\n";
+    const Result r = run({file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_TRUE(r.lines[2].starts_with("ParseActionItem: a")) << r.lines[2];
+}
+
+// Only the default machine is made on first use, and only in a new or empty folder; a folder
+// named with --machine must hold a machine, so a mistyped one never becomes a drive that a real
+// run cleans.
+TEST_F(RunCommandTest, OnlyTheDefaultMachineIsMadeOnFirstUse) {
+    const std::string file = plugin("[1]\nName=x\nAction1=file|delete|C:\\*.txt|-\n");
     const fs::path fresh = *scratch / "fresh-machine";
-    const std::vector<std::string> args{"run", plugin("[1]\nName=x\n"), "--machine",
-                                        fresh.string()};
-    const cli_testing::CliResult first = cli_testing::RunCli(*scratch, args);
+    const fs::path userFiles = *scratch / "user-files";
+    fs::create_directories(userFiles / "drive_c");
+    std::ofstream(userFiles / "drive_c" / "letter.txt") << "mine";
+    for (const fs::path& folder : {fresh, userFiles}) {
+        const cli_testing::CliResult r =
+            cli_testing::RunCli(*scratch, {"run", file, "--real", "--machine", folder.string()});
+        EXPECT_EQ(r.status, 64);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(r.err.starts_with("tralvine-plugin: " + folder.string() +
+                                      ": not a machine; make one with: tralvine-plugin machine "
+                                      "init " +
+                                      folder.string() + "\n"))
+            << r.err;
+        EXPECT_FALSE(fs::exists(folder / "machine.ini"));
+    }
+    EXPECT_TRUE(fs::exists(userFiles / "drive_c" / "letter.txt"));
+
+    // The default machine (here chosen by the environment).
+    const fs::path defaultMachine = *scratch / "default-machine";
+    ::setenv("TRALVINE_MACHINE", defaultMachine.c_str(), 1);
+    const cli_testing::CliResult first = cli_testing::RunCli(*scratch, {"run", file});
+    const cli_testing::CliResult second = cli_testing::RunCli(*scratch, {"run", file});
+    ::setenv("TRALVINE_MACHINE", userFiles.c_str(), 1);
+    const cli_testing::CliResult adopted = cli_testing::RunCli(*scratch, {"run", file, "--real"});
+    ::unsetenv("TRALVINE_MACHINE");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.err,
-              "tralvine-plugin: no machine in " + fresh.string() + "; created a new one there\n");
-    EXPECT_TRUE(fs::exists(fresh / "machine.ini"));
-    EXPECT_EQ(cli_testing::RunCli(*scratch, args).err, "");
+    EXPECT_EQ(first.err, "tralvine-plugin: no machine in " + defaultMachine.string() +
+                             "; created a new one there\n");
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(adopted.status, 64);
+    EXPECT_NE(adopted.err.find(": not a machine, and not an empty folder"), std::string::npos);
+    EXPECT_TRUE(fs::exists(userFiles / "drive_c" / "letter.txt"));
 }
 
 TEST_F(RunCommandTest, SectionAntiAndRegistryVariables) {

@@ -79,7 +79,7 @@ TEST_F(ScCommandTest, StopConfigStartAndDeleteChangeTheService) {
     EXPECT_EQ(config.status, 0);
     EXPECT_EQ(config.out, "[SC] ChangeServiceConfig SUCCESS\n");
     const Result refused = sc({"start", "W32Time"});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 1058); // the Windows error code, as sc.exe answers
     EXPECT_EQ(refused.out.rfind("[SC] StartService FAILED 1058:\n\n", 0), 0u) << refused.out;
     EXPECT_EQ(state("W32Time"), "1  STOPPED");
 
@@ -96,7 +96,7 @@ TEST_F(ScCommandTest, StopConfigStartAndDeleteChangeTheService) {
         << notStarted.out;
     EXPECT_EQ(sc({"delete", "W32Time"}).out, "[SC] DeleteService SUCCESS\n");
     const Result gone = sc({"query", "W32Time"});
-    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.status, 1060);
     EXPECT_EQ(gone.out.rfind("[SC] OpenService FAILED 1060:\n\n", 0), 0u) << gone.out;
 }
 
@@ -115,6 +115,58 @@ TEST_F(ScCommandTest, AServiceOfAMachineProgramRunsAsAProcessWhileStarted) {
     EXPECT_EQ(state("Sleepy"), "1  STOPPED");
 }
 
+TEST_F(ScCommandTest, CreateQcAndQueryByStateAsScExeDoes) {
+    const Result created =
+        sc({"create", "Tracer", "binPath=", "C:\\Tools\\tracer.exe -k", "start=", "auto",
+            "DisplayName=", "Ablaufverfolgung", "depend=", "W32Time/Spooler"});
+    EXPECT_EQ(created.status, 0);
+    EXPECT_EQ(created.out, "[SC] CreateService SUCCESS\n");
+    EXPECT_EQ(sc({"qc", "tracer"}).out, "[SC] QueryServiceConfig SUCCESS\n\n"
+                                        "SERVICE_NAME: Tracer\n"
+                                        "        TYPE               : 10  WIN32_OWN_PROCESS\n"
+                                        "        START_TYPE         : 2   AUTO_START\n"
+                                        "        ERROR_CONTROL      : 1   NORMAL\n"
+                                        "        BINARY_PATH_NAME   : C:\\Tools\\tracer.exe -k\n"
+                                        "        LOAD_ORDER_GROUP   : \n"
+                                        "        TAG                : 0\n"
+                                        "        DISPLAY_NAME       : Ablaufverfolgung\n"
+                                        "        DEPENDENCIES       : W32Time\n"
+                                        "                           : Spooler\n"
+                                        "        SERVICE_START_NAME : LocalSystem\n");
+    const Result twice = sc({"create", "TRACER", "binPath=", "x.exe"});
+    EXPECT_EQ(twice.status, 1073);
+    EXPECT_EQ(twice.out.rfind("[SC] CreateService FAILED 1073:\n\n", 0), 0u) << twice.out;
+    EXPECT_EQ(sc({"create", "a\\b", "binPath=", "x.exe"}).status, 123);
+    EXPECT_EQ(sc({"qc", "Nothing"}).status, 1060);
+
+    // A stopped service shows only with state= inactive or all.
+    for (const auto& [words, listed] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"query"}, false},
+             {{"query", "state=", "all"}, true},
+             {{"queryex", "state=inactive"}, true},
+             {{"query", "type=", "driver", "state=", "all"}, false}}) {
+        const Result r = sc(words);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.find("SERVICE_NAME: Tracer\n") != std::string::npos, listed) << r.out;
+    }
+}
+
+TEST_F(ScCommandTest, QueryAndStartShowTheProcessId) {
+    const std::string program =
+        test_support::InstallHostProgram(*machine, "C:\\Tools\\sleeper.exe", "sleep");
+    addProgramService("Sleepy", program + " 60");
+    EXPECT_NE(sc({"query", "Sleepy"}).out.find("        PID                : 0\n"),
+              std::string::npos);
+    const Result started = sc({"start", "Sleepy"});
+    ASSERT_EQ(started.status, 0) << started.out;
+    const std::vector<uint32_t> ids = test_support::MachineProcessIds(*machine, program);
+    ASSERT_EQ(ids.size(), 1u);
+    const std::string pidLine = "        PID                : " + std::to_string(ids[0]) + "\n";
+    EXPECT_NE(started.out.find(pidLine), std::string::npos) << started.out;
+    EXPECT_NE(sc({"query", "Sleepy"}).out.find(pidLine), std::string::npos);
+    ASSERT_EQ(sc({"stop", "Sleepy"}).status, 0);
+}
+
 TEST_F(ScCommandTest, MalformedCommandsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -125,6 +177,9 @@ TEST_F(ScCommandTest, MalformedCommandsAreUsageErrors) {
         {"config", "Spooler", "start=", "sometimes"},
         {"config", "Spooler", "colour=", "red"},
         {"config", "Spooler", "binPath"},
+        {"create", "NoPath", "start=", "auto"},
+        {"query", "state=", "sometimes"},
+        {"qc"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? std::string("<none>") : args[0]);

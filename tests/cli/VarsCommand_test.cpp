@@ -46,6 +46,7 @@ TStringList OutputLines(const std::string& out) {
 
 TEST(VarsCommand, PrintsTheSortedVariablesOfTheMachine) {
     TempDir temp;
+    ASSERT_EQ(RunCli({"machine", "init", temp / "win10"}).status, 0);
     const Result r = RunCli({"vars", "--machine", temp / "win10"});
     ASSERT_EQ(r.status, 0) << r.err;
     const TStringList lines = OutputLines(r.out);

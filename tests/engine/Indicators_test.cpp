@@ -88,6 +88,8 @@ TEST_F(IndicatorsTest, EvaluatesEachKindOfAlternative) {
         {"C:\\Data\\Some Folder", true},
         {"c:\\data\\SOME FOLDER", true},
         {"C:\\Data\\file.txt", true},
+        {"C:\\Data\\file.txt\\", false}, // names neither the file nor a folder
+        {"C:\\Data\\Some Folder\\", true},
         {"C:\\Data\\nothing.txt", false},
         {"C:\\Data|file.txt", false}, // the whole alternative is the path
         {"C:\\Data\\nothing.txt+or+C:\\Data\\file.txt", true},

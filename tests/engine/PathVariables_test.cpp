@@ -286,6 +286,44 @@ TEST(ResolvePluginVars, MalformedLinesRaise) {
     }
 }
 
+// Variables that double one another reach the length limit after a few lines and count as not
+// resolved, before they take the memory; a value just at the limit still resolves.
+TEST(ResolvePluginVars, LengthLimit) {
+    EngineTestMachine host;
+    TPathVariables vars(host.machine(), kOwnPath);
+    TStringList doubling = ListOf({"abcdefghij"});
+    for (int n = 2; n <= 31; ++n)
+        doubling.Add("%" + std::to_string(n - 1) + "%%" + std::to_string(n - 1) + "%");
+    EXPECT_FALSE(vars.ResolvePluginVars(doubling));
+    EXPECT_EQ(doubling[12], "%12%%12%"); // 10 * 2^12 characters: past the limit, left as read
+    EXPECT_EQ(doubling[11].size(), 20480u);
+
+    TStringList atLimit = ListOf({std::string(MaxVariableLength, 'a'), "%1%"});
+    EXPECT_TRUE(vars.ResolvePluginVars(atLimit));
+    TStringList pastLimit = ListOf({std::string(MaxVariableLength, 'a'), "%1%b"});
+    EXPECT_FALSE(vars.ResolvePluginVars(pastLimit));
+
+    // Values that hold the tokens of later variables multiply while the line is built.
+    TStringList chained;
+    for (int n = 1; n <= 31; ++n)
+        chained.Add(n == 31 ? "%1%"
+                            : "%" + std::to_string(n + 1) + "%%" + std::to_string(n + 1) + "%");
+    EXPECT_FALSE(vars.ResolvePluginVars(chained));
+}
+
+TEST(SubstituteVars, LineThatWouldGrowPastTheLimitStaysAsItWas) {
+    EngineTestMachine host;
+    TPathVariables vars(host.machine(), kOwnPath);
+    TStringList plugin;
+    for (int n = 1; n <= 30; ++n)
+        plugin.Add("%" + std::to_string(n + 1) + "%%" + std::to_string(n + 1) + "%");
+    plugin.Add("x");
+    TStringList lines = ListOf({"file|%1%", "file|%30%\\%APPDATA%"});
+    EXPECT_FALSE(vars.SubstituteVars(lines, plugin, false));
+    EXPECT_EQ(Lines(lines),
+              (std::vector<std::string>{"file|%1%", "file|xx\\C:\\Users\\User\\AppData\\Roaming"}));
+}
+
 TEST(SubstituteVars, PluginThenGlobalNamesIgnoringCase) {
     EngineTestMachine host;
     TPathVariables vars(host.machine(), kOwnPath);

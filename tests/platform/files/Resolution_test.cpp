@@ -50,12 +50,18 @@ TEST_F(Resolution, MissingPathsAndDrivesAnswerWindowsCodes) {
         {"Q:\\anything", ERROR_PATH_NOT_FOUND},         // no such drive
         {"\\\\server\\share\\x", ERROR_BAD_NETPATH},
         {"C:\\dir\\bad|name", ERROR_INVALID_NAME},
+        {"C:\\dir\\file\\", ERROR_INVALID_NAME}, // a separator after a file name
+        {"C:\\dir\\FILE/", ERROR_INVALID_NAME},
     };
     for (const auto& c : cases) {
         SetLastError(0);
         EXPECT_FALSE(fs->resolve(c.path, Access::Read)) << c.path;
         EXPECT_EQ(GetLastError(), c.error) << c.path;
     }
+    // After a folder name a separator changes nothing.
+    EXPECT_EQ(fs->resolve("C:\\dir\\", Access::Read), hostC("dir"));
+    EXPECT_TRUE(fs->directoryExists("C:\\dir/"));
+    EXPECT_FALSE(fs->fileExists("C:\\dir\\file\\"));
     // For creation only the parent must exist.
     auto created = fs->resolve("C:\\DIR\\new.txt", Access::Change, ResolveMode::ForCreate);
     ASSERT_TRUE(created);
