@@ -1,6 +1,7 @@
 #include "cli/commands/MachineCommand.h"
 
 #include "cli/commands/CommandLine.h"
+#include "cli/commands/MachineImportCommand.h"
 #include "platform/errors/WinError.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
@@ -154,6 +155,8 @@ int RunMachineCommand(const std::vector<std::string>& args, std::ostream& out, s
         return Set(line, out);
     if (sub == "path")
         return Path(line, out, err);
+    if (sub == "import")
+        return RunMachineImport(line, out, err);
     throw UsageError("unknown machine subcommand " + sub);
 }
 
