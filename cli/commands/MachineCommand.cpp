@@ -157,6 +157,8 @@ int RunMachineCommand(const std::vector<std::string>& args, std::ostream& out, s
         return Path(line, out, err);
     if (sub == "import")
         return RunMachineImport(line, out, err);
+    if (sub == "export-hives")
+        return RunMachineExportHives(line, out, err);
     throw UsageError("unknown machine subcommand " + sub);
 }
 

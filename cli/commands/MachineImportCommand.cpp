@@ -1,8 +1,10 @@
 #include "cli/commands/MachineImportCommand.h"
 
 #include "cli/commands/CommandLine.h"
+#include "platform/import/HiveExport.h"
 #include "platform/import/ImportError.h"
 #include "platform/import/MachineImport.h"
+#include "platform/machine/Machine.h"
 
 namespace cli {
 
@@ -27,6 +29,30 @@ int RunMachineImport(CommandLine& line, std::ostream& out, std::ostream& err) {
     try {
         for (const std::string& text : platform::ImportMachine(options).lines)
             out << text << "\n";
+    } catch (const platform::EImportError& e) {
+        err << "tralvine-plugin: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunMachineExportHives(CommandLine& line, std::ostream& out, std::ostream& err) {
+    const auto args = line.positionals(2, 2);
+    if (!platform::Machine::exists(args[0])) {
+        err << "tralvine-plugin: no machine in " << args[0] << "\n";
+        return 1;
+    }
+    std::string database;
+    std::string userSid;
+    {
+        auto machine = platform::Machine::open(args[0]);
+        database = machine->registry().dbPath();
+        userSid = machine->config().userSid;
+    }
+    try {
+        for (const platform::ExportedHive& hive : platform::ExportHives(database, userSid, args[1]))
+            out << hive.file.string() << ": " << hive.keys << " keys, " << hive.values
+                << " values from " << hive.machinePath << "\n";
     } catch (const platform::EImportError& e) {
         err << "tralvine-plugin: " << e.what() << "\n";
         return 1;
