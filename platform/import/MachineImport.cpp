@@ -227,7 +227,8 @@ private:
         const UserProfile* user = SelectUserProfile(profiles, options_.userName);
         if (!user && options_.userName)
             throw EImportError(root.string() + ": no profile of a user " + *options_.userName +
-                               profileNames(profiles));
+                               (profiles.empty() ? " (the installation has no user profiles)"
+                                                 : " (profiles: " + profileNames(profiles) + ")"));
         if (user) {
             userName_ = user->name;
             userSid_ = user->sid;
@@ -239,7 +240,7 @@ private:
         line("User:", userName_ + " (" + userSid_ + ") is HKEY_CURRENT_USER" +
                           (user && !user->listed ? "; its profile is not in ProfileList" : ""));
         if (profiles.size() > 1)
-            line("Profiles:", profileNames(profiles).substr(2));
+            line("Profiles:", profileNames(profiles));
 
         Area ntuser{"NTUSER.DAT", "HKEY_USERS\\" + userSid_};
         Area classes{"UsrClass.dat", "HKEY_USERS\\" + userSid_ + "_Classes"};
@@ -259,12 +260,10 @@ private:
     }
 
     static std::string profileNames(const std::vector<UserProfile>& profiles) {
-        if (profiles.empty())
-            return " (the installation has no user profiles)";
-        std::string text = " (profiles:";
+        std::string text;
         for (const UserProfile& p : profiles)
-            text += " " + p.name;
-        return text + ")";
+            text += (text.empty() ? "" : " ") + p.name;
+        return text;
     }
 
     // --- A Wine prefix.

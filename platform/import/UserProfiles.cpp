@@ -5,6 +5,8 @@
 #include "platform/import/HostPathLookup.h"
 #include "platform/machine/MachineConfig.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -64,6 +66,8 @@ std::vector<UserProfile> FindUserProfiles(Registry& registry, const std::filesys
             profiles.push_back(std::move(p));
         }
     }
+    // Profiles only a folder shows, in name order.
+    const size_t listed = profiles.size();
     for (const char* top : {"Users", "Documents and Settings"}) {
         const auto parent = FindIgnoringCase(drive, top);
         if (!parent || !std::filesystem::is_directory(*parent))
@@ -81,6 +85,10 @@ std::vector<UserProfile> FindUserProfiles(Registry& registry, const std::filesys
                 profiles.push_back(UserProfile{name, NewUserSid(), it->path(), false, true});
         }
     }
+    std::sort(profiles.begin() + std::ptrdiff_t(listed), profiles.end(),
+              [](const UserProfile& a, const UserProfile& b) {
+                  return AnsiCompareText(a.name, b.name) < 0;
+              });
     return profiles;
 }
 

@@ -92,6 +92,35 @@ TEST_F(MachineImportCli, ImportedWinePrefixRunsForRealWithoutTouchingThePrefix) 
     EXPECT_EQ(Read(path("prefix") / "drive_c/Data/old.tmp"), "old");
 }
 
+// A machine's hives laid out as an installation come back as a machine of the same user.
+TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
+    ASSERT_EQ(run({"machine", "init", path("a").string(), "--user", "Kim", "--os", "win7"}).status,
+              0);
+    ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
+                   "--machine", path("a").string()})
+                  .status,
+              0);
+    const fs::path config = path("root") / "Windows/System32/config";
+    Result exported = run({"machine", "export-hives", path("a").string(), config.string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(Contains(exported.out, (config / "NTUSER.DAT").string() + ": ")) << exported.out;
+    EXPECT_TRUE(Contains(exported.out, "values from HKEY_LOCAL_MACHINE\\SOFTWARE")) << exported.out;
+    fs::create_directories(path("root") / "Users/Kim");
+    fs::rename(config / "NTUSER.DAT", path("root") / "Users/Kim/NTUSER.DAT");
+
+    Result imported = run({"machine", "import", path("b").string(), "--windows",
+                           path("root").string(), "--user", "kim"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(Contains(imported.out, "Version:        6.1.7601 (win7")) << imported.out;
+    Result query = run(
+        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("b").string()});
+    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+
+    Result noMachine = run({"machine", "export-hives", path("none").string(), path("o").string()});
+    EXPECT_EQ(noMachine.status, 1);
+    EXPECT_FALSE(fs::exists(path("o")));
+}
+
 TEST_F(MachineImportCli, FailuresNameTheFileAndLeaveNoMachine) {
     fs::create_directories(path("empty"));
     Result r = run({"machine", "import", path("m").string(), "--wine", path("empty").string()});

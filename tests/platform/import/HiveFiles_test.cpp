@@ -1,6 +1,5 @@
 // Hive files: the blank hive, values of every type written with hivex and read back byte for
 // byte, damaged hives, and a machine's registry exported as hives.
-#include "common/Utf16.h"
 #include "platform/import/BlankHive.h"
 #include "platform/import/HiveExport.h"
 #include "platform/import/HiveReader.h"
@@ -19,42 +18,6 @@ namespace {
 using namespace platform;
 using namespace import_testing;
 namespace fs = std::filesystem;
-
-// One value of every type the registry has, and some it does not name.
-std::vector<RegValue> EveryType() {
-    return {
-        {"", REG_SZ, Sz("default")},
-        {"None", REG_NONE, ""},
-        {"Text", REG_SZ,
-         Sz("Gr\xC3\xB6\xC3\x9F"
-            "e \xE6\x97\xA5\xE6\x9C\xAC")},
-        {"Expand", REG_EXPAND_SZ, Sz("%SystemRoot%\\x")},
-        {"Binary", REG_BINARY, std::string("\0\x01\xfe\xff", 4)},
-        {"Dword", REG_DWORD, Dword(0xDEADBEEF)},
-        {"BigEndian", REG_DWORD_BIG_ENDIAN, std::string("\x01\x02\x03\x04", 4)},
-        {"Link", REG_LINK, Utf8ToUtf16LeBytes("\\Registry\\Machine\\X")},
-        {"Multi", REG_MULTI_SZ, Sz(std::string("a\0bc\0", 5))},
-        {"Resources", REG_RESOURCE_LIST, std::string("\x01\0\0\0\x05", 5)},
-        {"Full", REG_FULL_RESOURCE_DESCRIPTOR, "\x02"},
-        {"Requirements", REG_RESOURCE_REQUIREMENTS_LIST, std::string(40, '\x07')},
-        {"Qword", REG_QWORD, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
-        {"Odd length sz", REG_SZ, std::string("a\0b", 3)},
-        {"Private type", 0xFFFF0012u, "\x11\x22"},
-        {"Large", REG_BINARY, std::string(70000, '\x5a')},
-        {"\xC3\x9C"
-         "ber",
-         REG_DWORD, Dword(1)},
-    };
-}
-
-void ExpectSameValues(const std::vector<RegValue>& got, const std::vector<RegValue>& expected) {
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(got[i].name, expected[i].name);
-        EXPECT_EQ(got[i].type, expected[i].type) << expected[i].name;
-        EXPECT_TRUE(got[i].data == expected[i].data) << expected[i].name;
-    }
-}
 
 TEST(HiveFiles, BlankHiveIsAnEmptyRootThatHivexOpens) {
     test_support::TempFolder temp;

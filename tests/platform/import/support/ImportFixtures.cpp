@@ -1,9 +1,11 @@
 #include "tests/platform/import/support/ImportFixtures.h"
 
 #include "common/Utf16.h"
+#include "platform/import/HiveWriter.h"
 
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -37,6 +39,42 @@ std::string Dword(uint32_t value) {
                        char(value >> 24)};
 }
 
+std::vector<platform::RegValue> EveryType() {
+    return {
+        {"", platform::REG_SZ, Sz("default")},
+        {"None", platform::REG_NONE, ""},
+        {"Text", platform::REG_SZ,
+         Sz("Gr\xC3\xB6\xC3\x9F"
+            "e \xE6\x97\xA5\xE6\x9C\xAC")},
+        {"Expand", platform::REG_EXPAND_SZ, Sz("%SystemRoot%\\x")},
+        {"Binary", platform::REG_BINARY, std::string("\0\x01\xfe\xff", 4)},
+        {"Dword", platform::REG_DWORD, Dword(0xDEADBEEF)},
+        {"BigEndian", platform::REG_DWORD_BIG_ENDIAN, std::string("\x01\x02\x03\x04", 4)},
+        {"Link", platform::REG_LINK, Utf8ToUtf16LeBytes("\\Registry\\Machine\\X")},
+        {"Multi", platform::REG_MULTI_SZ, Sz(std::string("a\0bc\0", 5))},
+        {"Resources", platform::REG_RESOURCE_LIST, std::string("\x01\0\0\0\x05", 5)},
+        {"Full", platform::REG_FULL_RESOURCE_DESCRIPTOR, "\x02"},
+        {"Requirements", platform::REG_RESOURCE_REQUIREMENTS_LIST, std::string(40, '\x07')},
+        {"Qword", platform::REG_QWORD, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
+        {"Odd length sz", platform::REG_SZ, std::string("a\0b", 3)},
+        {"Private type", 0xFFFF0012u, "\x11\x22"},
+        {"Large", platform::REG_BINARY, std::string(70000, '\x5a')},
+        {"\xC3\x9C"
+         "ber",
+         platform::REG_DWORD, Dword(1)},
+    };
+}
+
+void ExpectSameValues(const std::vector<platform::RegValue>& got,
+                      const std::vector<platform::RegValue>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].name, expected[i].name);
+        EXPECT_EQ(got[i].type, expected[i].type) << expected[i].name;
+        EXPECT_TRUE(got[i].data == expected[i].data) << expected[i].name;
+    }
+}
+
 std::optional<platform::RegValue> Value(platform::Machine& machine, uint32_t root,
                                         const std::string& key, const std::string& name) {
     platform::RegKey k;
@@ -51,6 +89,14 @@ std::optional<platform::RegValue> Value(platform::Machine& machine, uint32_t roo
 bool KeyExists(platform::Machine& machine, uint32_t root, const std::string& key) {
     platform::RegKey k;
     return machine.registry().openKey(root, key, platform::KEY_READ, k) == 0;
+}
+
+void WriteHive(const fs::path& file, const std::vector<HiveKey>& keys) {
+    fs::create_directories(file.parent_path());
+    platform::HiveWriter hive(file);
+    for (const HiveKey& key : keys)
+        hive.setValues(hive.key(hive.root(), key.path), key.values);
+    hive.commit();
 }
 
 std::string TreeFingerprint(const fs::path& root) {
