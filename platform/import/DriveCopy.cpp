@@ -1,5 +1,6 @@
 #include "platform/import/DriveCopy.h"
 
+#include "common/Text.h"
 #include "platform/files/HostFileCopy.h"
 #include "platform/import/ImportError.h"
 
@@ -59,7 +60,8 @@ void KeepModeAndTimes(const std::string& from, const std::string& to, const stru
 
 class Copier {
 public:
-    Copier(std::string sourceRoot) : sourceRoot_(std::move(sourceRoot)) {}
+    Copier(std::string sourceRoot, std::vector<std::string> leaveOut)
+        : sourceRoot_(std::move(sourceRoot)), leaveOut_(std::move(leaveOut)) {}
 
     void tree(const std::string& from, const std::string& to) {
         struct stat st;
@@ -80,6 +82,10 @@ public:
             const std::string name = item->d_name;
             if (name == "." || name == "..")
                 continue;
+            if (from == sourceRoot_ && leftOut(name)) {
+                ++counts.leftOut;
+                continue;
+            }
             entry(from + "/" + name, to + "/" + name);
             errno = 0;
         }
@@ -176,7 +182,15 @@ private:
         ++counts.linksReplaced;
     }
 
+    bool leftOut(const std::string& name) const {
+        for (const std::string& item : leaveOut_)
+            if (SameTextAscii(item, name))
+                return true;
+        return false;
+    }
+
     std::string sourceRoot_;
+    std::vector<std::string> leaveOut_;
 };
 
 } // namespace
@@ -187,18 +201,20 @@ std::string DriveCopyCounts::describe() const {
                                            : "reflinked copy";
     std::string text = std::string(kind) + " (" + std::to_string(reflinked + copied) + " files, " +
                        std::to_string(folders) + " folders";
+    if (leftOut)
+        text += ", " + std::to_string(leftOut) + " left out";
     if (linksReplaced)
         text += ", " + std::to_string(linksReplaced) + " links leading outside left out";
     return text + ")";
 }
 
-DriveCopyCounts CopyDrive(const std::filesystem::path& source,
-                          const std::filesystem::path& target) {
+DriveCopyCounts CopyDrive(const std::filesystem::path& source, const std::filesystem::path& target,
+                          const std::vector<std::string>& leaveOut) {
     std::error_code ec;
     const auto root = std::filesystem::canonical(source, ec);
     if (ec || !std::filesystem::is_directory(root))
         throw EImportError(source.string() + ": no folder to copy the drive from");
-    Copier copier(root.string());
+    Copier copier(root.string(), leaveOut);
     copier.tree(root.string(), target.string());
     return copier.counts;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -18,12 +19,16 @@ struct DriveCopyCounts {
     std::size_t links = 0;         // links kept
     std::size_t linksReplaced = 0; // links that led outside, made folders or left out
     std::size_t skipped = 0;       // devices, pipes, sockets
+    std::size_t leftOut = 0;       // files at the root the caller left out
 
     // "reflinked copy (12 files, 3 folders)", "plain copy (...)", "reflinked and plain copy".
     std::string describe() const;
 };
 
-// `target` must not exist. Raises EImportError naming the file that cannot be read or written.
-DriveCopyCounts CopyDrive(const std::filesystem::path& source, const std::filesystem::path& target);
+// `target` must not exist. Files at the source's root named in `leaveOut` (compared without
+// regard to case) are not copied. Raises EImportError naming the file that cannot be read or
+// written.
+DriveCopyCounts CopyDrive(const std::filesystem::path& source, const std::filesystem::path& target,
+                          const std::vector<std::string>& leaveOut = {});
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/import/ImportError.h"
 #include "platform/import/ImportedRegistryWriter.h"
 #include "platform/import/InstalledVersion.h"
+#include "platform/import/KeyWriteTimes.h"
 #include "platform/import/UserProfiles.h"
 #include "platform/import/WineRegistryFile.h"
 #include "platform/machine/Machine.h"
@@ -114,8 +115,9 @@ public:
                 throw EImportError("cannot write the machine's registry: " + SysErrorMessage(rc));
         }
         registry_.reset();
+        keyTimes_.store((staging_.path() / kRegistryFile).string());
         const fs::path drive = staging_.path() / "drive_c";
-        const DriveCopyCounts counts = CopyDrive(driveSource_, drive);
+        const DriveCopyCounts counts = CopyDrive(driveSource_, drive, leaveOut_);
         line("Drive C:", counts.describe() + " of " + driveSource_.string());
         config_.drives = {{'C', "drive_c"}};
         config_.write(staging_.path() / "machine.ini");
@@ -151,6 +153,7 @@ private:
     void copyHiveTree(const HiveReader& hive, HiveReader::Node node, const RegKey& target,
                       std::string_view skipChild = {}) {
         writer_.values(target, hive.values(node));
+        keyTimes_.note(target.path(), hive.writeTime(node));
         for (HiveReader::Node child : hive.children(node)) {
             const std::string name = hive.name(child);
             if (!skipChild.empty() && AnsiSameText(name, skipChild))
@@ -211,6 +214,8 @@ private:
         if (!FindIgnoringCase(root, "Windows"))
             throw EImportError(root.string() + ": no Windows folder; not a Windows installation");
         driveSource_ = root;
+        // Paging, hibernation and swap files: the running system's memory, no plug-in's business.
+        leaveOut_ = {"pagefile.sys", "hiberfil.sys", "swapfile.sys"};
         line("Source:", "Windows installation " + root.string());
         const auto hive = [&](const char* name) {
             return FindIgnoringCase(root, std::string("Windows\\System32\\config\\") + name);
@@ -326,6 +331,7 @@ private:
                     continue;
                 const std::string path = loaded.file.root + "\\" + key.path;
                 RegKey target = writer_.key(path);
+                keyTimes_.note(path, key.writeTime);
                 if (key.isLink) {
                     linkKey(files, key, path);
                     continue;
@@ -467,6 +473,7 @@ private:
     StagingFolder& staging_;
     std::unique_ptr<Registry> registry_;
     ImportedRegistryWriter writer_;
+    KeyWriteTimes keyTimes_;
     MachineImportReport report_;
     std::vector<Area> areas_;
     bool userHiveMissing_ = false;
@@ -476,6 +483,7 @@ private:
     std::string userSid_;
     bool x64_ = true;
     fs::path driveSource_;
+    std::vector<std::string> leaveOut_;
 };
 
 } // namespace

@@ -48,6 +48,7 @@ protected:
         WriteHive(root() / "Users/bob/NTUSER.DAT", {{"Software\\Bob", {{"v", REG_SZ, Sz("b")}}}});
         WriteFile(root() / "Users/alice/Documents/note.txt", "note");
         fs::create_directories(root() / "Program Files (x86)");
+        WriteFile(root() / "pagefile.sys", "memory");
     }
     fs::path root() const { return scratch_.path() / "root"; }
     fs::path machineFolder() const { return scratch_.path() / "machine"; }
@@ -106,6 +107,8 @@ TEST_F(WindowsInstallationImport, HivesVersionUserAndDriveMakeTheMachine) {
     auto note = machine->hostPath("C:\\Users\\alice\\Documents\\note.txt");
     ASSERT_TRUE(note);
     EXPECT_EQ(ReadFile(*note), "note");
+    EXPECT_FALSE(fs::exists(machineFolder() / "drive_c/pagefile.sys"));
+    EXPECT_NE(report.find("1 left out"), std::string::npos) << report;
 }
 
 TEST_F(WindowsInstallationImport, UserPicksAProfileEvenOneProfileListLacks) {

@@ -93,6 +93,13 @@ TEST_F(WinePrefixImport, MakesAMachineOfTheRegistryFilesAndDrive) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->type, REG_BINARY);
     EXPECT_EQ(bytes->data, std::string("\0\1\2", 3));
+    // The key keeps the write time the file gives (unix seconds 1700000000).
+    RegKey vendor;
+    ASSERT_EQ(machine->registry().openKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor", KEY_READ, vendor),
+              0u);
+    RegKeyInfo info;
+    ASSERT_EQ(vendor.queryInfo(info), 0u);
+    EXPECT_EQ(info.lastWriteTime, 1700000000LL * 10000000 + 116444736000000000LL);
     auto recent = Value(*machine, HKEY_CURRENT_USER, "Software\\Vendor\\App", "Recent");
     ASSERT_TRUE(recent);
     EXPECT_EQ(recent->type, REG_MULTI_SZ);
