@@ -197,8 +197,9 @@ private:
 
 std::string DriveCopyCounts::describe() const {
     const char* kind = reflinked && copied ? "reflinked and plain copy"
+                       : reflinked         ? "reflinked copy"
                        : copied            ? "plain copy"
-                                           : "reflinked copy";
+                                           : "copy";
     std::string text = std::string(kind) + " (" + std::to_string(reflinked + copied) + " files, " +
                        std::to_string(folders) + " folders";
     if (leftOut)

@@ -21,7 +21,8 @@ struct DriveCopyCounts {
     std::size_t skipped = 0;       // devices, pipes, sockets
     std::size_t leftOut = 0;       // files at the root the caller left out
 
-    // "reflinked copy (12 files, 3 folders)", "plain copy (...)", "reflinked and plain copy".
+    // "reflinked copy (12 files, 3 folders)", "plain copy (...)", "reflinked and plain copy (...)",
+    // "copy (0 files, ...)".
     std::string describe() const;
 };
 

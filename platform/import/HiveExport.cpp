@@ -5,6 +5,7 @@
 #include "platform/import/ImportError.h"
 #include "platform/registry/RegistryDump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -69,6 +70,35 @@ uint32_t DwordOf(const std::string& data) {
 std::string DwordBytes(uint32_t value) {
     return std::string{char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
                        char(value >> 24)};
+}
+
+// Parents before their subkeys, and subkeys of one key in descending name order: hivex looks
+// for a new subkey's place from the first name on, so each new name, being the least, is placed
+// at once instead of after a comparison with every sibling.
+void SortForHivex(std::vector<const StoredKey*>& keys) {
+    std::vector<std::pair<std::vector<std::string>, const StoredKey*>> sortable;
+    sortable.reserve(keys.size());
+    for (const StoredKey* key : keys) {
+        std::vector<std::string> names;
+        size_t at = 0;
+        while (at <= key->path.size()) {
+            size_t end = key->path.find('\\', at);
+            if (end == std::string::npos)
+                end = key->path.size();
+            names.push_back(LowerCaseAscii(std::string_view(key->path).substr(at, end - at)));
+            at = end + 1;
+        }
+        sortable.emplace_back(std::move(names), key);
+    }
+    std::sort(sortable.begin(), sortable.end(), [](const auto& a, const auto& b) {
+        const size_t common = std::min(a.first.size(), b.first.size());
+        for (size_t i = 0; i < common; ++i)
+            if (a.first[i] != b.first[i])
+                return a.first[i] > b.first[i];
+        return a.first.size() < b.first.size();
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = sortable[i].second;
 }
 
 class HiveFileWriter {
@@ -215,6 +245,9 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
         }
         plan.keys.push_back(&key);
     }
+
+    for (auto& [folded, plan] : plans)
+        SortForHivex(plan.keys);
 
     std::error_code ec;
     fs::create_directories(outFolder, ec);
