@@ -9,6 +9,7 @@
 #include "platform/import/ImportedRegistryWriter.h"
 #include "platform/import/InstalledVersion.h"
 #include "platform/import/KeyWriteTimes.h"
+#include "platform/import/ProfileFolderRedirects.h"
 #include "platform/import/UserProfiles.h"
 #include "platform/import/WineRegistryFile.h"
 #include "platform/machine/Machine.h"
@@ -118,7 +119,7 @@ public:
         keyTimes_.store((staging_.path() / kRegistryFile).string());
         const fs::path drive = staging_.path() / "drive_c";
         const DriveCopyCounts counts = CopyDrive(driveSource_, drive, leaveOut_);
-        line("Drive C:", counts.describe() + " of " + driveSource_.string());
+        line("Drive C", counts.describe() + " of " + driveSource_.string());
         config_.drives = {{'C', "drive_c"}};
         config_.write(staging_.path() / "machine.ini");
         try {
@@ -127,24 +128,23 @@ public:
             throw EImportError(std::string("the imported machine does not open: ") + e.what());
         }
         staging_.moveIntoPlace();
-        line("Machine:", fs::absolute(options_.machineFolder).string());
+        line("Machine", fs::absolute(options_.machineFolder).string());
         return std::move(report_);
     }
 
 private:
     void line(const std::string& label, const std::string& text) {
-        report_.lines.push_back(Label(label.substr(0, label.size() - 1)) + text);
+        report_.lines.push_back(Label(label) + text);
     }
 
     void hiveLine(const Area& area, size_t keysBefore, size_t valuesBefore) {
-        line("Hive " + area.label + ":", std::to_string(writer_.keyCount() - keysBefore) +
-                                             " keys, " +
-                                             std::to_string(writer_.valueCount() - valuesBefore) +
-                                             " values -> " + area.machinePath);
+        line("Hive " + area.label, std::to_string(writer_.keyCount() - keysBefore) + " keys, " +
+                                       std::to_string(writer_.valueCount() - valuesBefore) +
+                                       " values -> " + area.machinePath);
     }
 
     void missingLine(const Area& area) {
-        line("Hive " + area.label + ":",
+        line("Hive " + area.label,
              "missing; the machine's defaults stand in for " + area.machinePath);
     }
 
@@ -180,7 +180,7 @@ private:
         if (controlSet) {
             // CurrentControlSet is a link Windows makes at start; the machine keeps a copy.
             copyHiveTree(hive, *controlSet, writer_.key(area.machinePath + "\\CurrentControlSet"));
-            line("Control set:", "CurrentControlSet is " + hive.name(*controlSet));
+            line("Control set", "CurrentControlSet is " + hive.name(*controlSet));
         }
         area.imported = true;
         areas_.push_back(area);
@@ -216,7 +216,7 @@ private:
         driveSource_ = root;
         // Paging, hibernation and swap files: the running system's memory, no plug-in's business.
         leaveOut_ = {"pagefile.sys", "hiberfil.sys", "swapfile.sys"};
-        line("Source:", "Windows installation " + root.string());
+        line("Source", "Windows installation " + root.string());
         const auto hive = [&](const char* name) {
             return FindIgnoringCase(root, std::string("Windows\\System32\\config\\") + name);
         };
@@ -241,11 +241,11 @@ private:
             userName_ = "User";
             userSid_ = NewUserSid();
         }
-        line("Version:", version_.describe());
-        line("User:", userName_ + " (" + userSid_ + ") is HKEY_CURRENT_USER" +
-                          (user && !user->listed ? "; its profile is not in ProfileList" : ""));
+        line("Version", version_.describe());
+        line("User", userName_ + " (" + userSid_ + ") is HKEY_CURRENT_USER" +
+                         (user && !user->listed ? "; its profile is not in ProfileList" : ""));
         if (profiles.size() > 1)
-            line("Profiles:", profileNames(profiles));
+            line("Profiles", profileNames(profiles));
 
         Area ntuser{"NTUSER.DAT", "HKEY_USERS\\" + userSid_};
         Area classes{"UsrClass.dat", "HKEY_USERS\\" + userSid_ + "_Classes"};
@@ -299,7 +299,7 @@ private:
         if (!drive || !fs::is_directory(*drive))
             throw EImportError((prefix / "drive_c").string() + ": missing; no drive C: to import");
         driveSource_ = *drive;
-        line("Source:", "Wine prefix " + prefix.string());
+        line("Source", "Wine prefix " + prefix.string());
 
         std::vector<LoadedWineFile> files;
         std::optional<std::string> fileSid;
@@ -358,8 +358,8 @@ private:
             userName_ = WineUserFolder(*drive);
         if (userSid_.empty())
             userSid_ = NewUserSid();
-        line("Version:", version_.describe());
-        line("User:", userName_ + " (" + userSid_ + ") is HKEY_CURRENT_USER");
+        line("Version", version_.describe());
+        line("User", userName_ + " (" + userSid_ + ") is HKEY_CURRENT_USER");
         Area user{"user.reg", "HKEY_USERS\\" + userSid_, !userHiveMissing_};
         if (userHiveMissing_)
             missingLine(user);
@@ -417,6 +417,9 @@ private:
                 WindowsLayout::Make(config_.layout, config_.x64, config_.userName, modern);
             const ShellVersion shell{config_.versionProfile().shell, config_.versionRecord().isNt(),
                                      config_.major, config_.minor};
+            for (const FolderRedirect& r : FindFolderRedirects(*registry_, userSid_, layout))
+                line("Redirected", r.valueName + " -> " + r.path + " (the machine's folder is " +
+                                       r.layoutPath + ")");
             try {
                 WriteStandardRegistryContent(defaults, MachineFacts{config_, layout, shell});
             } catch (const EMachineError& e) {

@@ -42,7 +42,10 @@ protected:
                    {"ControlSet002\\Control\\ComputerName\\ComputerName",
                     {{"ComputerName", REG_SZ, Sz("REALPC")}}}});
         WriteHive(root() / "Users/alice/NTUSER.DAT",
-                  {{"Software\\Mine", {{"v", REG_SZ, Sz("a")}}}});
+                  {{"Software\\Mine", {{"v", REG_SZ, Sz("a")}}},
+                   {"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                    {{"Personal", REG_EXPAND_SZ, Sz("D:\\Docs\\")},
+                     {"Desktop", REG_EXPAND_SZ, Sz("%USERPROFILE%\\desktop")}}}});
         WriteHive(root() / "Users/alice/AppData/Local/Microsoft/Windows/UsrClass.dat",
                   {{".abc", {{"", REG_SZ, Sz("abcfile")}}}});
         WriteHive(root() / "Users/bob/NTUSER.DAT", {{"Software\\Bob", {{"v", REG_SZ, Sz("b")}}}});
@@ -103,6 +106,12 @@ TEST_F(WindowsInstallationImport, HivesVersionUserAndDriveMakeTheMachine) {
         << report;
     EXPECT_NE(report.find("CurrentControlSet is ControlSet002"), std::string::npos) << report;
     EXPECT_NE(report.find("Profiles:       alice bob"), std::string::npos) << report;
+    // A folder the profile keeps elsewhere is said; one in its usual place is not.
+    EXPECT_NE(report.find("Redirected:     Personal -> D:\\Docs (the machine's folder is "
+                          "C:\\Users\\alice\\Documents)"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Desktop ->"), std::string::npos) << report;
 
     auto note = machine->hostPath("C:\\Users\\alice\\Documents\\note.txt");
     ASSERT_TRUE(note);
