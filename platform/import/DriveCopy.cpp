@@ -58,6 +58,20 @@ void KeepModeAndTimes(const std::string& from, const std::string& to, const stru
     utimensat(AT_FDCWD, to.c_str(), times, 0);
 }
 
+// Listing a folder moves its access time unless the owner asks not to (O_NOATIME).
+DIR* OpenFolderForReading(const std::string& path) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path.c_str(), kFlags);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = fdopendir(fd);
+    if (!dir)
+        close(fd);
+    return dir;
+}
+
 class Copier {
 public:
     Copier(std::string sourceRoot, std::vector<std::string> leaveOut)
@@ -70,7 +84,7 @@ public:
         if (mkdir(to.c_str(), 0700) != 0)
             Fail("create", to);
         ++counts.folders;
-        DIR* dir = opendir(from.c_str());
+        DIR* dir = OpenFolderForReading(from);
         if (!dir)
             Fail("read", from);
         struct Closer {

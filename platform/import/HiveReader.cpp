@@ -19,11 +19,12 @@ template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace
 
-HiveReader::HiveReader(const std::filesystem::path& file) : file_(file) {
+HiveReader::HiveReader(const std::filesystem::path& file, const std::filesystem::path& shownAs)
+    : file_(shownAs.empty() ? file : shownAs) {
     errno = 0;
     hive_ = hivex_open(file.c_str(), 0);
     if (!hive_)
-        throw EImportError(file.string() + ": not a readable registry hive (" +
+        throw EImportError(file_.string() + ": not a readable registry hive (" +
                            std::strerror(errno ? errno : EINVAL) + ")");
 }
 

@@ -19,12 +19,13 @@ class HiveReader {
 public:
     using Node = std::size_t;
 
-    explicit HiveReader(const std::filesystem::path& file);
+    // Messages name the file as `shownAs` when given (the original of a copy).
+    explicit HiveReader(const std::filesystem::path& file,
+                        const std::filesystem::path& shownAs = {});
     ~HiveReader();
     HiveReader(const HiveReader&) = delete;
     HiveReader& operator=(const HiveReader&) = delete;
 
-    const std::filesystem::path& file() const { return file_; }
     Node root() const;
     std::string name(Node node) const;
     // Last write time of the key (FILETIME).

@@ -117,9 +117,6 @@ public:
         }
         registry_.reset();
         keyTimes_.store((staging_.path() / kRegistryFile).string());
-        const fs::path drive = staging_.path() / "drive_c";
-        const DriveCopyCounts counts = CopyDrive(driveSource_, drive, leaveOut_);
-        line("Drive C", counts.describe() + " of " + driveSource_.string());
         config_.drives = {{'C', "drive_c"}};
         config_.write(staging_.path() / "machine.ini");
         try {
@@ -148,6 +145,21 @@ private:
              "missing; the machine's defaults stand in for " + area.machinePath);
     }
 
+    // The drive comes first: the hives and profiles are then read from the copy, so that each
+    // file of the source is read once, without moving its access time.
+    fs::path copyDrive(const fs::path& source, const std::vector<std::string>& leaveOut) {
+        driveSource_ = source;
+        const fs::path drive = staging_.path() / "drive_c";
+        const DriveCopyCounts counts = CopyDrive(source, drive, leaveOut);
+        line("Drive C", counts.describe() + " of " + source.string());
+        return drive;
+    }
+
+    // The source's file a file of the drive copy came from, for messages.
+    fs::path sourceFileOf(const fs::path& copy) const {
+        return driveSource_ / fs::relative(copy, staging_.path() / "drive_c");
+    }
+
     // --- A Windows installation.
 
     void copyHiveTree(const HiveReader& hive, HiveReader::Node node, const RegKey& target,
@@ -169,7 +181,7 @@ private:
             areas_.push_back(area);
             return false;
         }
-        HiveReader hive(*file);
+        HiveReader hive(*file, sourceFileOf(*file));
         const size_t keys = writer_.keyCount(), values = writer_.valueCount();
         std::string skip;
         std::optional<HiveReader::Node> controlSet;
@@ -213,12 +225,11 @@ private:
             throw EImportError(root.string() + ": no folder of a Windows installation");
         if (!FindIgnoringCase(root, "Windows"))
             throw EImportError(root.string() + ": no Windows folder; not a Windows installation");
-        driveSource_ = root;
-        // Paging, hibernation and swap files: the running system's memory, no plug-in's business.
-        leaveOut_ = {"pagefile.sys", "hiberfil.sys", "swapfile.sys"};
         line("Source", "Windows installation " + root.string());
+        // Paging, hibernation and swap files: the running system's memory, no plug-in's business.
+        const fs::path drive = copyDrive(root, {"pagefile.sys", "hiberfil.sys", "swapfile.sys"});
         const auto hive = [&](const char* name) {
-            return FindIgnoringCase(root, std::string("Windows\\System32\\config\\") + name);
+            return FindIgnoringCase(drive, std::string("Windows\\System32\\config\\") + name);
         };
         Area software{"SOFTWARE", "HKEY_LOCAL_MACHINE\\SOFTWARE"};
         Area system{"SYSTEM", "HKEY_LOCAL_MACHINE\\SYSTEM"};
@@ -228,7 +239,7 @@ private:
         importHive(hive("DEFAULT"), defaultUser);
 
         version_ = ReadInstalledVersion(*registry_);
-        const std::vector<UserProfile> profiles = FindUserProfiles(*registry_, root);
+        const std::vector<UserProfile> profiles = FindUserProfiles(*registry_, drive);
         const UserProfile* user = SelectUserProfile(profiles, options_.userName);
         if (!user && options_.userName)
             throw EImportError(root.string() + ": no profile of a user " + *options_.userName +
@@ -260,8 +271,8 @@ private:
                     *folder, "Local Settings\\Application Data\\Microsoft\\Windows\\UsrClass.dat");
         }
         importHive(classesFile, classes);
-        x64_ = FindIgnoringCase(root, "Program Files (x86)").has_value() ||
-               FindIgnoringCase(root, "Windows\\SysWOW64").has_value();
+        x64_ = FindIgnoringCase(drive, "Program Files (x86)").has_value() ||
+               FindIgnoringCase(drive, "Windows\\SysWOW64").has_value();
     }
 
     static std::string profileNames(const std::vector<UserProfile>& profiles) {
@@ -298,8 +309,8 @@ private:
         const auto drive = FindIgnoringCase(prefix, "drive_c");
         if (!drive || !fs::is_directory(*drive))
             throw EImportError((prefix / "drive_c").string() + ": missing; no drive C: to import");
-        driveSource_ = *drive;
         line("Source", "Wine prefix " + prefix.string());
+        const fs::path driveCopy = copyDrive(*drive, {});
 
         std::vector<LoadedWineFile> files;
         std::optional<std::string> fileSid;
@@ -343,7 +354,7 @@ private:
                 areas_.push_back(loaded.area);
         }
         version_ = ReadInstalledVersion(*registry_);
-        const std::vector<UserProfile> profiles = FindUserProfiles(*registry_, *drive);
+        const std::vector<UserProfile> profiles = FindUserProfiles(*registry_, driveCopy);
         userSid_ = fileSid.value_or("");
         for (const UserProfile& p : profiles)
             if (userSid_.empty() ? true : AnsiSameText(p.sid, userSid_)) {
@@ -355,7 +366,7 @@ private:
         if (options_.userName)
             userName_ = *options_.userName;
         if (userName_.empty())
-            userName_ = WineUserFolder(*drive);
+            userName_ = WineUserFolder(driveCopy);
         if (userSid_.empty())
             userSid_ = NewUserSid();
         line("Version", version_.describe());
@@ -486,7 +497,6 @@ private:
     std::string userSid_;
     bool x64_ = true;
     fs::path driveSource_;
-    std::vector<std::string> leaveOut_;
 };
 
 } // namespace

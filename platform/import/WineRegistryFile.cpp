@@ -2,10 +2,12 @@
 
 #include "common/Text.h"
 #include "common/Utf16.h"
+#include "platform/files/HostFileCopy.h"
 #include "platform/import/ImportError.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -269,14 +271,20 @@ WineRegistryFile ParseWineRegistry(std::string_view text, const std::string& fil
 }
 
 WineRegistryFile ReadWineRegistry(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EImportError(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw EImportError(file.string() + ": cannot be read");
-    return ParseWineRegistry(text.str(), file.string());
+    // Read without moving the file's access time: the prefix is only looked at.
+    const int fd = OpenHostFileForReading(file.string());
+    if (fd < 0)
+        throw EImportError(file.string() + ": cannot be read: " + std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    const int readError = errno;
+    close(fd);
+    if (got < 0)
+        throw EImportError(file.string() + ": cannot be read: " + std::strerror(readError));
+    return ParseWineRegistry(text, file.string());
 }
 
 } // namespace platform

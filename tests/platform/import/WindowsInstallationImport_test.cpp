@@ -140,7 +140,7 @@ TEST_F(WindowsInstallationImport, FailuresNameTheCauseAndLeaveNoMachine) {
                  WriteFile(root() / "Windows/System32/config/SYSTEM",
                            ReadFile(root() / "Windows/System32/config/SYSTEM").substr(0, 5000));
              },
-             std::nullopt, "config/SYSTEM: "},
+             std::nullopt, (root() / "Windows/System32/config/SYSTEM").string() + ": "},
             {[&] { fs::remove_all(root() / "Windows"); }, std::nullopt, "no Windows folder"},
         };
     for (const auto& [breakIt, user, message] : cases) {

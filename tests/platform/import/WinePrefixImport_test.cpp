@@ -4,6 +4,7 @@
 #include "tests/platform/import/support/ImportFixtures.h"
 #include "tests/support/TempFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -79,7 +80,17 @@ protected:
 
 TEST_F(WinePrefixImport, MakesAMachineOfTheRegistryFilesAndDrive) {
     const std::string before = TreeFingerprint(prefix());
+    // Access times older than the last writes: a read would move them.
+    const fs::path folder = prefix() / "drive_c/users/wineuser/AppData/Roaming/App";
+    const timespec old[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+    for (const fs::path& entry : {folder, folder / "log.txt", prefix() / "system.reg"})
+        ASSERT_EQ(utimensat(AT_FDCWD, entry.c_str(), old, 0), 0);
     const MachineImportReport report = import();
+    for (const fs::path& entry : {folder, folder / "log.txt", prefix() / "system.reg"}) {
+        struct stat st;
+        ASSERT_EQ(stat(entry.c_str(), &st), 0);
+        EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << entry;
+    }
     EXPECT_EQ(TreeFingerprint(prefix()), before);
 
     auto machine = Machine::open(machineFolder());
