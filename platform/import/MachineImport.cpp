@@ -314,11 +314,12 @@ private:
 
         std::vector<LoadedWineFile> files;
         std::optional<std::string> fileSid;
+        bool defaultUserMissing = false;
         for (const char* name : {"system.reg", "userdef.reg", "user.reg"}) {
             const fs::path path = prefix / name;
             if (!fs::is_regular_file(path)) {
                 if (std::string(name) == "userdef.reg")
-                    missingLine(Area{name, "HKEY_USERS\\.DEFAULT"});
+                    defaultUserMissing = true;
                 else
                     userHiveMissing_ = true; // said once the user is known
                 continue;
@@ -353,6 +354,8 @@ private:
             if (loaded.area.label != "user.reg")
                 areas_.push_back(loaded.area);
         }
+        if (defaultUserMissing)
+            missingLine(Area{"userdef.reg", "HKEY_USERS\\.DEFAULT"});
         version_ = ReadInstalledVersion(*registry_);
         const std::vector<UserProfile> profiles = FindUserProfiles(*registry_, driveCopy);
         userSid_ = fileSid.value_or("");
