@@ -111,7 +111,7 @@ std::vector<RegValue> HiveReader::values(Node node) const {
         size_t length = 0;
         errno = 0;
         Owned<char> data(hivex_value_value(hive_, *item, &type, &length));
-        if (!data && length != 0)
+        if (!data && (length != 0 || errno != 0))
             fail("the data of a value");
         value.type = static_cast<uint32_t>(type);
         value.data.assign(data ? data.get() : "", length);

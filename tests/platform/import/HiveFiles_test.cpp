@@ -69,11 +69,16 @@ TEST(HiveFiles, DamagedHivesAreNamedInTheError) {
     badSignature[0] = 'x';
     std::string badChecksum = bytes;
     badChecksum[508] ^= 0x55;
+    std::string badValueCell = bytes;
+    const size_t valueCell = badValueCell.find("vk", 4096);
+    ASSERT_NE(valueCell, std::string::npos);
+    badValueCell.replace(valueCell, 2, "xx");
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"truncated", bytes.substr(0, 3000)},
         {"signature", badSignature},
         {"checksum", badChecksum},
+        {"value cell", badValueCell},
         {"text", std::string(9000, 'x')},
     };
     for (const auto& [name, content] : cases) {
@@ -81,8 +86,8 @@ TEST(HiveFiles, DamagedHivesAreNamedInTheError) {
         WriteFile(file, content);
         try {
             HiveReader hive(file);
-            for (auto child : hive.children(hive.root()))
-                hive.values(child);
+            if (auto key = hive.find(hive.root(), "A\\B"))
+                hive.values(*key);
             ADD_FAILURE() << "read a damaged hive: " << name;
         } catch (const EImportError& e) {
             EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
