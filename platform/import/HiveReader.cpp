@@ -3,9 +3,11 @@
 #include "common/Text.h"
 #include "platform/import/ImportError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <hivex.h>
 #include <memory>
 
@@ -26,6 +28,10 @@ HiveReader::HiveReader(const std::filesystem::path& file, const std::filesystem:
     if (!hive_)
         throw EImportError(file_.string() + ": not a readable registry hive (" +
                            std::strerror(errno ? errno : EINVAL) + ")");
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[12] = {};
+    if (in.read(reinterpret_cast<char*>(header), sizeof header))
+        cleanlyClosed_ = std::equal(header + 4, header + 8, header + 8);
 }
 
 HiveReader::~HiveReader() {

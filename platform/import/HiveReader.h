@@ -26,6 +26,10 @@ public:
     HiveReader(const HiveReader&) = delete;
     HiveReader& operator=(const HiveReader&) = delete;
 
+    // False when the two sequence numbers of the base block differ: Windows was writing the hive
+    // when it stopped, and the latest changes lie only in its transaction logs (.LOG1, .LOG2),
+    // which hivex does not apply.
+    bool cleanlyClosed() const { return cleanlyClosed_; }
     Node root() const;
     std::string name(Node node) const;
     // Last write time of the key (FILETIME).
@@ -41,6 +45,7 @@ private:
     [[noreturn]] void fail(const char* what) const;
     std::filesystem::path file_;
     hive_h* hive_ = nullptr;
+    bool cleanlyClosed_ = true;
 };
 
 } // namespace platform

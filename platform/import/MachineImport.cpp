@@ -189,6 +189,9 @@ private:
             controlSet = currentControlSet(hive, skip);
         copyHiveTree(hive, hive.root(), writer_.key(area.machinePath), skip);
         hiveLine(area, keys, values);
+        if (!hive.cleanlyClosed())
+            line("Note", area.label + " was not closed cleanly: changes kept only in its .LOG1 "
+                                      "and .LOG2 files are not in the machine");
         if (controlSet) {
             // CurrentControlSet is a link Windows makes at start; the machine keeps a copy.
             copyHiveTree(hive, *controlSet, writer_.key(area.machinePath + "\\CurrentControlSet"));

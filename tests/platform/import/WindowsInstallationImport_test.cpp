@@ -120,6 +120,26 @@ TEST_F(WindowsInstallationImport, HivesVersionUserAndDriveMakeTheMachine) {
     EXPECT_NE(report.find("1 left out"), std::string::npos) << report;
 }
 
+// A hive Windows was writing when it stopped (its sequence numbers differ) is read as it is,
+// and said.
+TEST_F(WindowsInstallationImport, AHiveNotClosedCleanlyIsSaid) {
+    const fs::path file = root() / "Windows/System32/config/SOFTWARE";
+    std::string bytes = ReadFile(file);
+    bytes[4] = char(bytes[4] + 1); // primary sequence number
+    uint32_t checksum = 0;
+    for (size_t at = 0; at < 508; at += 4)
+        checksum ^= uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                    uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    bytes.replace(508, 4, Dword(checksum));
+    WriteFile(file, bytes);
+    const std::string report = Text(import());
+    EXPECT_NE(report.find("Note:           SOFTWARE was not closed cleanly"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("SYSTEM was not closed cleanly"), std::string::npos) << report;
+    auto machine = Machine::open(machineFolder());
+    EXPECT_TRUE(KeyExists(*machine, HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Every"));
+}
+
 TEST_F(WindowsInstallationImport, UserPicksAProfileEvenOneProfileListLacks) {
     const std::string report = Text(import("BOB"));
     auto machine = Machine::open(machineFolder());
