@@ -152,7 +152,9 @@ TEST_F(WinePrefixImport, MakesAMachineOfTheRegistryFilesAndDrive) {
 TEST_F(WinePrefixImport, MissingUserFilesLeaveTheDefaults) {
     fs::remove(prefix() / "user.reg");
     fs::remove(prefix() / "userdef.reg");
-    const MachineImportReport report = import();
+    // A target written with a trailing separator names the same folder.
+    const MachineImportReport report =
+        ImportMachine({ImportSource::Wine, prefix(), machineFolder() / "", std::nullopt});
     auto machine = Machine::open(machineFolder());
     EXPECT_EQ(machine->config().userSid, "S-1-5-21-0-0-0-1000"); // from ProfileList
     EXPECT_TRUE(KeyExists(*machine, HKEY_CURRENT_USER,
