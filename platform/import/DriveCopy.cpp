@@ -165,14 +165,14 @@ private:
         }
     }
 
-    // Whether the link's target, resolved on the host, lies inside the source.
-    bool staysInside(const std::string& source) const {
-        std::error_code ec;
-        const auto resolved = std::filesystem::weakly_canonical(source, ec);
-        if (ec)
-            return false;
-        const std::string text = resolved.string();
-        return text == sourceRoot_ || text.starts_with(sourceRoot_ + "/");
+    // Whether a relative link's target lies inside the source, taken by its text: the folders
+    // on the way are the source's own (never links, which the copy does not enter), and a link
+    // the target names in turn is judged by itself, so in the copy a chain of links ends inside
+    // it. A target that does not exist is judged all the same.
+    bool staysInside(const std::string& linkPath, const std::string& destination) const {
+        const std::string target =
+            (std::filesystem::path(linkPath).parent_path() / destination).lexically_normal();
+        return target == sourceRoot_ || target.starts_with(sourceRoot_ + "/");
     }
 
     void link(const std::string& source, const std::string& target) {
@@ -181,7 +181,7 @@ private:
         if (length < 0)
             Fail("read the link", source);
         std::string destination(text, static_cast<size_t>(length));
-        if (!destination.starts_with('/') && staysInside(source)) {
+        if (!destination.starts_with('/') && staysInside(source, destination)) {
             if (symlink(destination.c_str(), target.c_str()) != 0)
                 Fail("create the link", target);
             ++counts.links;
