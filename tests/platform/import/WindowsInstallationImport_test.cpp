@@ -48,7 +48,8 @@ protected:
                      {"Desktop", REG_EXPAND_SZ, Sz("%USERPROFILE%\\desktop")}}}});
         WriteHive(root() / "Users/alice/AppData/Local/Microsoft/Windows/UsrClass.dat",
                   {{".abc", {{"", REG_SZ, Sz("abcfile")}}}});
-        WriteHive(root() / "Users/bob/NTUSER.DAT", {{"Software\\Bob", {{"v", REG_SZ, Sz("b")}}}});
+        // A copy may spell names in another case than Windows.
+        WriteHive(root() / "Users/bob/ntuser.dat", {{"Software\\Bob", {{"v", REG_SZ, Sz("b")}}}});
         WriteFile(root() / "Users/alice/Documents/note.txt", "note");
         fs::create_directories(root() / "Program Files (x86)");
         WriteFile(root() / "pagefile.sys", "memory");
