@@ -2,6 +2,7 @@
 
 #include "cli/commands/CommandLine.h"
 #include "cli/commands/CommandMachine.h"
+#include "cli/commands/MachineImportCommand.h"
 #include "platform/errors/WinError.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
@@ -151,7 +152,7 @@ int Path(CommandLine& line, std::ostream& out, std::ostream& err) {
 
 int RunMachineCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty())
-        throw UsageError("machine needs a subcommand: init, info, set or path");
+        throw UsageError("machine needs a subcommand: init, info, set, path, import or export-hives");
     CommandLine line(std::vector<std::string>(args.begin() + 1, args.end()));
     const std::string& sub = args[0];
     if (sub == "init")
@@ -162,6 +163,10 @@ int RunMachineCommand(const std::vector<std::string>& args, std::ostream& out, s
         return Set(line, out);
     if (sub == "path")
         return Path(line, out, err);
+    if (sub == "import")
+        return RunMachineImport(line, out, err);
+    if (sub == "export-hives")
+        return RunMachineExportHives(line, out, err);
     throw UsageError("unknown machine subcommand " + sub);
 }
 

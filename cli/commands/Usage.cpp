@@ -32,7 +32,13 @@ constexpr CommandUsage kCommands[] = {
      "  machine set DIR [--os NAME] [--elevated|--not-elevated]\n"
      "                  change the Windows version or the token of a machine\n"
      "  machine path DIR WINPATH\n"
-     "                  print the host path a Windows path maps to\n"},
+     "                  print the host path a Windows path maps to\n"
+     "  machine import DIR --windows ROOT | --wine PREFIX [--user NAME]\n"
+     "                  make a machine from an offline Windows installation or a Wine\n"
+     "                  prefix (only read; the drive is a copy); --user picks the profile\n"
+     "  machine export-hives DIR OUTDIR\n"
+     "                  write the machine's registry as hive files (SOFTWARE, SYSTEM,\n"
+     "                  DEFAULT, NTUSER.DAT, UsrClass.dat) into OUTDIR\n"},
     {"reg", kRegistry,
      "  reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
      "  reg delete KEY [/v NAME | /ve | /va] /f\n"

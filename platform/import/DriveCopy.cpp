@@ -1,0 +1,237 @@
+#include "platform/import/DriveCopy.h"
+
+#include "common/Text.h"
+#include "platform/files/HostFileCopy.h"
+#include "platform/import/ImportError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+    throw EImportError("cannot " + what + " " + path + ": " + std::strerror(errno));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void CopyExtendedAttributes(const std::string& from, const std::string& to) {
+    char names[4096];
+    const ssize_t length = llistxattr(from.c_str(), names, sizeof names);
+    for (ssize_t at = 0; length > 0 && at < length;
+         at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const char* name = names + at;
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        char value[4096];
+        const ssize_t size = lgetxattr(from.c_str(), name, value, sizeof value);
+        if (size >= 0)
+            lsetxattr(to.c_str(), name, value, static_cast<size_t>(size), 0);
+    }
+}
+
+void KeepModeAndTimes(const std::string& from, const std::string& to, const struct stat& st) {
+    CopyExtendedAttributes(from, to);
+    chmod(to.c_str(), st.st_mode & 07777);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, 0);
+}
+
+// Listing a folder moves its access time unless the owner asks not to (O_NOATIME).
+DIR* OpenFolderForReading(const std::string& path) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(path.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path.c_str(), kFlags);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = fdopendir(fd);
+    if (!dir)
+        close(fd);
+    return dir;
+}
+
+class Copier {
+public:
+    Copier(std::string sourceRoot, std::vector<std::string> leaveOut)
+        : sourceRoot_(std::move(sourceRoot)), leaveOut_(std::move(leaveOut)) {}
+
+    void tree(const std::string& from, const std::string& to) {
+        struct stat st;
+        if (lstat(from.c_str(), &st) != 0)
+            Fail("read", from);
+        if (mkdir(to.c_str(), 0700) != 0)
+            Fail("create", to);
+        ++counts.folders;
+        DIR* dir = OpenFolderForReading(from);
+        if (!dir)
+            Fail("read", from);
+        struct Closer {
+            DIR* dir;
+            ~Closer() { closedir(dir); }
+        } closer{dir};
+        errno = 0;
+        while (dirent* item = readdir(dir)) {
+            const std::string name = item->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (from == sourceRoot_ && leftOut(name)) {
+                ++counts.leftOut;
+                continue;
+            }
+            entry(from + "/" + name, to + "/" + name);
+            errno = 0;
+        }
+        if (errno != 0)
+            Fail("read", from);
+        KeepModeAndTimes(from, to, st);
+    }
+
+    DriveCopyCounts counts;
+
+private:
+    void entry(const std::string& source, const std::string& target) {
+        struct stat st;
+        if (lstat(source.c_str(), &st) != 0)
+            Fail("read", source);
+        if (S_ISDIR(st.st_mode))
+            tree(source, target);
+        else if (S_ISREG(st.st_mode))
+            file(source, target, st);
+        else if (S_ISLNK(st.st_mode))
+            link(source, target);
+        else
+            ++counts.skipped;
+    }
+
+    void file(const std::string& source, const std::string& target, const struct stat& st) {
+        Descriptor in(OpenHostFileForReading(source));
+        if (in.get() < 0)
+            Fail("read", source);
+        Descriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.get() < 0)
+            Fail("create", target);
+        if (ioctl(out.get(), FICLONE, in.get()) == 0) {
+            ++counts.reflinked;
+        } else {
+            copyContent(in.get(), out.get(), source, target);
+            ++counts.copied;
+        }
+        KeepModeAndTimes(source, target, st);
+    }
+
+    void copyContent(int in, int out, const std::string& source, const std::string& target) {
+        for (;;) {
+            const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (copied == 0)
+                return;
+            if (copied < 0)
+                break;
+        }
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(in, buffer, sizeof buffer);
+            if (got < 0)
+                Fail("read", source);
+            if (got == 0)
+                return;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+                if (put < 0)
+                    Fail("write", target);
+                done += put;
+            }
+        }
+    }
+
+    // Whether a relative link's target lies inside the source, taken by its text: the folders
+    // on the way are the source's own (never links, which the copy does not enter), and a link
+    // the target names in turn is judged by itself, so in the copy a chain of links ends inside
+    // it. A target that does not exist is judged all the same.
+    bool staysInside(const std::string& linkPath, const std::string& destination) const {
+        const std::string target =
+            (std::filesystem::path(linkPath).parent_path() / destination).lexically_normal();
+        return target == sourceRoot_ || target.starts_with(sourceRoot_ + "/");
+    }
+
+    void link(const std::string& source, const std::string& target) {
+        char text[4096];
+        const ssize_t length = readlink(source.c_str(), text, sizeof text - 1);
+        if (length < 0)
+            Fail("read the link", source);
+        std::string destination(text, static_cast<size_t>(length));
+        if (!destination.starts_with('/') && staysInside(source, destination)) {
+            if (symlink(destination.c_str(), target.c_str()) != 0)
+                Fail("create the link", target);
+            ++counts.links;
+            return;
+        }
+        // Absolute or leading out: the folder it stood for, empty, where it named a folder.
+        struct stat st;
+        if (stat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (mkdir(target.c_str(), 0755) != 0)
+                Fail("create", target);
+        }
+        ++counts.linksReplaced;
+    }
+
+    bool leftOut(const std::string& name) const {
+        for (const std::string& item : leaveOut_)
+            if (SameTextAscii(item, name))
+                return true;
+        return false;
+    }
+
+    std::string sourceRoot_;
+    std::vector<std::string> leaveOut_;
+};
+
+} // namespace
+
+std::string DriveCopyCounts::describe() const {
+    const char* kind = reflinked && copied ? "reflinked and plain copy"
+                       : reflinked         ? "reflinked copy"
+                       : copied            ? "plain copy"
+                                           : "copy";
+    std::string text = std::string(kind) + " (" + std::to_string(reflinked + copied) + " files, " +
+                       std::to_string(folders) + " folders";
+    if (leftOut)
+        text += ", " + std::to_string(leftOut) + " left out";
+    if (linksReplaced)
+        text += ", " + std::to_string(linksReplaced) + " links leading outside left out";
+    return text + ")";
+}
+
+DriveCopyCounts CopyDrive(const std::filesystem::path& source, const std::filesystem::path& target,
+                          const std::vector<std::string>& leaveOut) {
+    std::error_code ec;
+    const auto root = std::filesystem::canonical(source, ec);
+    if (ec || !std::filesystem::is_directory(root))
+        throw EImportError(source.string() + ": no folder to copy the drive from");
+    Copier copier(root.string(), leaveOut);
+    copier.tree(root.string(), target.string());
+    return copier.counts;
+}
+
+} // namespace platform

@@ -1,0 +1,132 @@
+// tralvine-plugin machine import and export-hives, run as a separate program: machines made
+// from a Wine prefix and from an installation's hives, and a run for real on such a machine.
+#include "tests/cli/support/CliProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Result = cli_testing::CliResult;
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class MachineImportCli : public ::testing::Test {
+protected:
+    Result run(const std::vector<std::string>& args) {
+        return cli_testing::RunCli(scratch_.path(), args);
+    }
+    fs::path path(const char* name) const { return work_.path() / name; }
+
+    // A prefix with a registry value, a user and a file a plug-in can delete.
+    void makePrefix() {
+        Write(path("prefix") / "system.reg",
+              "WINE REGISTRY Version 2\n"
+              ";; All keys relative to \\\\Machine\n\n"
+              "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\ProfileList\\\\"
+              "S-1-5-21-0-0-0-1000] 1700000000\n"
+              "\"ProfileImagePath\"=\"C:\\\\users\\\\pat\"\n\n"
+              "[Software\\\\Vendor] 1700000000\n"
+              "\"Answer\"=dword:0000002a\n");
+        Write(path("prefix") / "user.reg",
+              "WINE REGISTRY Version 2\n"
+              ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+              "\n[Software\\\\Vendor] 1700000000\n"
+              "\"Mine\"=\"yes\"\n");
+        Write(path("prefix") / "drive_c/Data/old.tmp", "old");
+        fs::create_directories(path("prefix") / "drive_c/users/pat");
+    }
+
+    test_support::TempFolder scratch_;
+    test_support::TempFolder work_;
+};
+
+TEST_F(MachineImportCli, WrongCommandLinesExit64) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"machine", "import", path("m").string()},
+             {"machine", "import", path("m").string(), "--wine", "a", "--windows", "b"},
+             {"machine", "import", "--wine", path("prefix").string()},
+         }) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 64) << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST_F(MachineImportCli, ImportedWinePrefixRunsForRealWithoutTouchingThePrefix) {
+    makePrefix();
+    Result imported =
+        run({"machine", "import", path("m").string(), "--wine", path("prefix").string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(Contains(imported.out, "User:           pat (S-1-5-21-0-0-0-1000)"))
+        << imported.out;
+    EXPECT_TRUE(Contains(imported.out, "copy (1 files")) << imported.out;
+
+    Result query = run(
+        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("m").string()});
+    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+
+    Result ran = cli_testing::RunPlugin(scratch_.path(), path("m"),
+                                        "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
+                                        {"--real"});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+    EXPECT_EQ(Read(path("prefix") / "drive_c/Data/old.tmp"), "old");
+}
+
+// A machine's hives laid out as an installation come back as a machine of the same user.
+TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
+    ASSERT_EQ(run({"machine", "init", path("a").string(), "--user", "Kim", "--os", "win7"}).status,
+              0);
+    ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
+                   "--machine", path("a").string()})
+                  .status,
+              0);
+    const fs::path config = path("root") / "Windows/System32/config";
+    Result exported = run({"machine", "export-hives", path("a").string(), config.string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(Contains(exported.out, (config / "NTUSER.DAT").string() + ": ")) << exported.out;
+    EXPECT_TRUE(Contains(exported.out, "values from HKEY_LOCAL_MACHINE\\SOFTWARE")) << exported.out;
+    fs::create_directories(path("root") / "Users/Kim");
+    fs::rename(config / "NTUSER.DAT", path("root") / "Users/Kim/NTUSER.DAT");
+
+    Result imported = run({"machine", "import", path("b").string(), "--windows",
+                           path("root").string(), "--user", "kim"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(Contains(imported.out, "Version:        6.1.7601 (win7")) << imported.out;
+    Result query = run(
+        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("b").string()});
+    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+
+    Result noMachine = run({"machine", "export-hives", path("none").string(), path("o").string()});
+    EXPECT_EQ(noMachine.status, 1);
+    EXPECT_FALSE(fs::exists(path("o")));
+}
+
+TEST_F(MachineImportCli, FailuresNameTheFileAndLeaveNoMachine) {
+    fs::create_directories(path("empty"));
+    Result r = run({"machine", "import", path("m").string(), "--wine", path("empty").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, (path("empty") / "system.reg").string())) << r.err;
+    EXPECT_FALSE(fs::exists(path("m")));
+}
+
+} // namespace
