@@ -1,6 +1,7 @@
 #include "testbench/TestRun.h"
 
 #include "platform/machine/MachineError.h"
+#include "system/USystemLevel.h"
 #include "testbench/ChangeCapture.h"
 #include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/EngineSetup.h"
@@ -23,6 +24,7 @@ TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink
     if (preview)
         copy.emplace(machine_);
     platform::Machine& machine = preview ? copy->machine() : machine_;
+    InitSystemLevel(machine);
 
     TMagicCleaner engine(machine);
     ApplyEditorEngineDefaults(engine);
@@ -42,7 +44,8 @@ TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink
     engine.OnBeforeAction = [this, before](const std::string& name, TActionTyp type) {
         return cancelRequested_.load() || (before && before(name, type));
     };
-    TRunTotalsRecorder totals(engine, real, preview);
+    // A collection never removes a file, even in a real run: its totals are what would go.
+    TRunTotalsRecorder totals(engine, real && !options_.collect, preview);
 
     std::optional<TChangeCapture> capture;
     if (options_.changes && real)

@@ -17,6 +17,7 @@
 #include "testbench/PreviewMachine.h"
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
+#include "testbench/TestRun.h"
 
 #include <cctype>
 #include <cerrno>
@@ -195,79 +196,68 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     platform::Machine::setCurrent(OpenCommandMachine(options.machineFolder, err));
-    if (options.changes)
-        CheckChangeReportFile(*options.changes, platform::Machine::current());
-    // A preview runs for real on a copy, which is the current machine while it lasts.
-    std::optional<TPreviewMachine> preview;
-    if (options.preview)
-        preview.emplace(platform::Machine::current());
     platform::Machine& machine = platform::Machine::current();
-    const bool real = options.real || options.preview;
+    if (options.changes)
+        CheckChangeReportFile(*options.changes, machine);
     InitSystemLevel(machine);
     if (options.backupDir)
         CheckBackupFolder(machine, *options.backupDir);
 
-    TMagicCleaner engine(machine);
-    ApplyEditorEngineDefaults(engine);
-    if (std::string_view(bytes).starts_with(Utf8ByteOrderMark))
-        engine.OnEnDecrypt = Utf8FileReadingHook();
-    engine.SetCollectionMode(options.collect);
-    if (options.days)
-        engine.SetDaysUntilDelete(*options.days);
-    if (options.backupDir) {
-        engine.SetBackupRegistryKeys(true);
-        engine.SetBackupPath(*options.backupDir);
-    }
+    TTestRunOptions runOptions;
+    runOptions.mode = options.preview ? TTestRunMode::Preview
+                      : options.real  ? TTestRunMode::Real
+                                      : TTestRunMode::Simulated;
+    runOptions.collect = options.collect;
+    runOptions.anti = options.anti;
+    runOptions.days = options.days;
+    runOptions.backupFolder = options.backupDir;
+    runOptions.changes = options.changes.has_value();
+    TTestRun run(machine, runOptions);
     const TVariablePrompt prompt{FixedAnswer(options.answerPath), FixedAnswer(options.answerFile)};
-    engine.SetVarPrompt(prompt);
+    const bool utf8 = std::string_view(bytes).starts_with(Utf8ByteOrderMark);
+    run.bindEngine = [&](TMagicCleaner& engine) {
+        if (utf8)
+            engine.OnEnDecrypt = Utf8FileReadingHook();
+        engine.SetVarPrompt(prompt);
+    };
 
     // One report, one write and a line end; a report with line breaks is written as it is.
     const TLogLineSink sink = [&out](const std::string& line) {
         out << line << '\n' << std::flush;
     };
-    ConnectRunLog(engine, sink);
-    ConnectSpecialFunctions(engine, sink);
-    // A collection never removes a file, even in a real run: its totals are what would go.
-    TRunTotalsRecorder totals(engine, real && !options.collect, options.preview);
-
-    std::optional<TChangeCapture> capture;
-    if (options.changes)
-        capture.emplace(machine,
-                        preview ? preview->contentComparer() : platform::ContentComparer());
-
-    TTestRunOutcome outcome;
+    TTestRunResult result;
     try {
-        outcome = RunPluginTest(
-            engine, sink,
-            [&](int32_t& code) {
-                std::unique_ptr<TActionInfo> record =
-                    engine.ReadActionInfoFromHostFile(code, options.file, options.section);
-                if (record)
-                    totals.setActionLines(ActionLinesOf(*record, options.anti));
-                return record;
+        result = run.run(
+            [&](TMagicCleaner& engine, int32_t& code) {
+                return engine.ReadActionInfoFromHostFile(code, options.file, options.section);
             },
-            !real, options.anti);
+            sink);
     } catch (const std::exception& error) {
         // The text the error box shows; the run ends there, without "ENDE".
         err << "tralvine-plugin: " << error.what() << '\n';
         return kExitRunError;
     }
+    const TTestRunOutcome outcome = result.outcome;
     if (outcome == TTestRunOutcome::NothingRan) {
+        TMagicCleaner engine(machine);
+        ApplyEditorEngineDefaults(engine);
+        if (utf8)
+            engine.OnEnDecrypt = Utf8FileReadingHook();
         for (const std::string& problem :
              PluginReadProblems(engine, options.file, options.section, prompt))
             err << "tralvine-plugin: " << options.file << ": " << problem << '\n';
         return kExitNothingRan;
     }
     if (options.collect)
-        out << "CollectedSize=" << engine.CollectedSize() << '\n';
+        out << "CollectedSize=" << result.collectedSize << '\n';
     if (options.summary) {
         out << '\n';
-        for (const std::string& line : FormatRunTotals(totals.totals()))
+        for (const std::string& line : FormatRunTotals(result.totals))
             out << line << '\n';
     }
-    if (capture) {
+    if (options.changes) {
         try {
-            WriteChangeReport(capture->changes(), *options.changes, out);
+            WriteChangeReport(result.changes, *options.changes, out);
         } catch (const std::exception& error) {
             err << "tralvine-plugin: " << error.what() << '\n';
             return 1;
