@@ -31,6 +31,11 @@ bool Change(Machine& machine, std::string_view file,
         return false;
     if (!change(text))
         return true;
+    // Saving a text that does not come back as it was read would ruin the file.
+    if (!text.rewritable()) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
     return machine.files().writeFile(path, text.encode());
 }
 

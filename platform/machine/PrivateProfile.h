@@ -6,7 +6,9 @@
 // (FileSystem::writeFile): a failed write leaves it as it was; a change that changes nothing
 // writes nothing, so deleting from a missing file creates none. Failures answer false with the
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder, ERROR_ACCESS_DENIED for a
-// read-only file or a place the token may not change).
+// read-only file, a file that is not a regular file or a place the token may not change,
+// ERROR_INVALID_DATA for a file whose text would not be written back as it was read, such as
+// one with NUL bytes that is not UTF-16).
 #include "platform/machine/Machine.h"
 
 #include <optional>

@@ -208,4 +208,15 @@ TEST_F(IniActions, ProtectedFilesStayAndRefusedChangesFail) {
     EXPECT_EQ(content(), kStart);
 }
 
+// Files a rewrite would ruin: the action fails with its exception line and the file stays.
+TEST_F(IniActions, FilesThatCannotBeRewrittenAreRefused) {
+    const std::string binary("[Recent]\r\nKeep=x\r\n\x01\0\x02\r\n", 23);
+    test.put(ini, binary);
+    EXPECT_FALSE(RunLine(engine, "ini|setvalue|" + ini + "|Recent|Keep|s|y"));
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "Aktion INI: SETVALUE exception " + ini + " Recent Keep s y"),
+              log.lines.end());
+    EXPECT_EQ(content(), binary);
+}
+
 } // namespace
