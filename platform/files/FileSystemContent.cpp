@@ -19,12 +19,14 @@ bool Fail(uint32_t error) {
 
 } // namespace
 
-bool FileSystem::readFile(std::string_view path, std::string& bytes) {
+bool FileSystem::readFile(std::string_view path, std::string& bytes, uint64_t maxBytes) {
     const ReadableFile file = OpenForReading(*this, path);
     if (!file)
         return false;
     const int in = file.fd();
     bytes.clear();
+    if (file.size() > maxBytes)
+        return Fail(ERROR_FILE_TOO_LARGE);
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(in, buffer, sizeof buffer);
@@ -36,6 +38,8 @@ bool FileSystem::readFile(std::string_view path, std::string& bytes) {
             return Fail(WinErrorFromErrno(errno));
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > maxBytes) // it grew since it was opened
+            return Fail(ERROR_FILE_TOO_LARGE);
     }
     return true;
 }

@@ -235,6 +235,52 @@ TEST_F(InternActions, MissingBrokenProtectedAndRefused) {
     EXPECT_FALSE(test.exists(preferences));
 }
 
+// Members a tweak does not touch are written back in their own text, numbers included; a moved
+// number becomes its text as read.
+TEST_F(InternActions, UntouchedNumbersKeepTheirText) {
+    test.put(preferences, R"({"big":123456789012345678901234567890,"e":1E5,"list":[1.50,-0.0e0,)"
+                          R"(2.5,7],"x":{"y":-12}})");
+    EXPECT_TRUE(RunLine(engine, "intern_3"));
+    EXPECT_EQ(test.content(preferences),
+              R"({"big":123456789012345678901234567890,"e":1E5,"list":[1.50,-0.0e0,2.5,7],)"
+              R"("x":{"y":-12},"Search":{"suggest_enabled":"false"}})");
+
+    test.put(localState, R"({"user_experience_metrics":{"client_id_timestamp":16E8,"n":1e-7}})");
+    EXPECT_TRUE(RunLine(engine, "intern_1"));
+    EXPECT_EQ(test.content(localState),
+              R"({"user_experience_metrics":{"n":1e-7,"client_id_":"","client_id_timestamp_":)"
+              R"("16E8","ongoing_logs_":""}})");
+}
+
+// Nesting is bounded while parsing: a deeper file answers false and stays as it was, in a
+// simulation as in a real run.
+TEST_F(InternActions, DeeplyNestedFilesAreRefused) {
+    const auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 1; i < depth; ++i)
+            text += R"({"a":)";
+        text += "{}";
+        return text + std::string(depth - 1, '}');
+    };
+    const std::pair<std::size_t, bool> cases[] = {{200, true}, {201, false}, {100000, false}};
+    for (const auto& [depth, accepted] : cases) {
+        for (const bool report : {true, false}) {
+            SCOPED_TRACE(std::to_string(depth) + (report ? " simulated" : " real"));
+            const std::string deep = nested(depth);
+            test.put(localState, deep);
+            test.put(preferences, deep);
+            engine.SetReport(report);
+            EXPECT_EQ(RunLine(engine, "intern_7"), accepted);
+            EXPECT_EQ(RunLine(engine, "intern_4"), accepted);
+            if (!accepted || report) {
+                EXPECT_EQ(test.content(localState), deep);
+                EXPECT_EQ(test.content(preferences), deep);
+            }
+        }
+    }
+    engine.SetReport(false);
+}
+
 // The clean-up program knows no protected items: a special function whose categories would
 // remove one is refused before the program starts, in a simulation as in a real run.
 TEST_F(InternActions, SpecialFunctionRefusedWhenItsFoldersHoldAProtectedFile) {
