@@ -235,6 +235,23 @@ TEST_F(InternActions, MissingBrokenProtectedAndRefused) {
     EXPECT_FALSE(test.exists(preferences));
 }
 
+// A Local State tweak whose save fails (a folder where the copy goes) leaves the file as it
+// found it: content, and the read-only attribute it had.
+TEST_F(InternActions, FailedLocalStateTweaksKeepTheFileReadOnly) {
+    ASSERT_TRUE(test.machine().files().createDirectory(copy));
+    for (const char* line : {"intern_1", "intern_7", "intern_8"}) {
+        for (const bool wasReadOnly : {true, false}) {
+            SCOPED_TRACE(std::string(line) + (wasReadOnly ? " read-only" : " writable"));
+            ASSERT_TRUE(test.machine().files().setFileAttributes(
+                localState,
+                wasReadOnly ? FILE_ATTRIBUTE_READONLY : platform::FILE_ATTRIBUTE_NORMAL));
+            EXPECT_FALSE(RunLine(engine, line));
+            EXPECT_EQ(readOnly(localState), wasReadOnly);
+            EXPECT_EQ(test.content(localState), kLocalState);
+        }
+    }
+}
+
 // Members a tweak does not touch are written back in their own text, numbers included; a moved
 // number becomes its text as read.
 TEST_F(InternActions, UntouchedNumbersKeepTheirText) {
