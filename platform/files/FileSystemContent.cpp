@@ -61,7 +61,7 @@ bool FileSystem::writeFile(std::string_view path, std::string_view bytes) {
         // The new content replaces this name only: other hard links of the file (which may
         // lie outside the machine) keep the old content.
         const uint32_t existing = AttributesOf(target->host, st);
-        if (S_ISDIR(st.st_mode) || (existing & FILE_ATTRIBUTE_READONLY))
+        if (!S_ISREG(st.st_mode) || (existing & FILE_ATTRIBUTE_READONLY))
             return Fail(ERROR_ACCESS_DENIED);
         attributes |= existing & ~FILE_ATTRIBUTE_NORMAL;
     }

@@ -5,6 +5,7 @@
 #include "tests/engine/support/EngineTestMachine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -217,6 +218,21 @@ TEST_F(IniActions, FilesThatCannotBeRewrittenAreRefused) {
                         "Aktion INI: SETVALUE exception " + ini + " Recent Keep s y"),
               log.lines.end());
     EXPECT_EQ(content(), binary);
+
+    // A FIFO would wait for a writer: refused at once.
+    const std::string folder = test.machine().expandEnvironmentStrings("%APPDATA%\\App");
+    ASSERT_EQ(mkfifo((test.host(folder) + "/pipe.ini").c_str(), 0644), 0);
+    const std::string pipe = folder + "\\pipe.ini";
+    const std::pair<std::string, std::string> refused[] = {
+        {"ini|setvalue|" + pipe + "|S|k|s|v",
+         "Aktion INI: SETVALUE exception " + pipe + " S k s v"},
+        {"ini|delsection|" + pipe + "|S", "Aktion INI: DELSECTION exception " + pipe + " S"},
+    };
+    for (const auto& [line, error] : refused) {
+        log.lines.clear();
+        EXPECT_FALSE(RunLine(engine, line)) << line;
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), error), log.lines.end()) << line;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -250,6 +251,18 @@ TEST_F(InternActions, FailedLocalStateTweaksKeepTheFileReadOnly) {
             EXPECT_EQ(test.content(localState), kLocalState);
         }
     }
+}
+
+// A FIFO in place of a browser file would wait for a writer: the tweak answers false at once.
+TEST_F(InternActions, FifoInPlaceOfAFileIsRefusedAtOnce) {
+    for (const std::string& file : {localState, preferences}) {
+        ASSERT_TRUE(test.machine().files().deleteFile(file));
+        const std::size_t slash = file.rfind('\\');
+        const std::string host = test.host(file.substr(0, slash)) + "/" + file.substr(slash + 1);
+        ASSERT_EQ(mkfifo(host.c_str(), 0644), 0);
+    }
+    EXPECT_FALSE(RunLine(engine, "intern_7"));
+    EXPECT_FALSE(RunLine(engine, "intern_3"));
 }
 
 // Members a tweak does not touch are written back in their own text, numbers included; a moved

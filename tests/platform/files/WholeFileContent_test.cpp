@@ -28,4 +28,18 @@ TEST_F(WholeFileContent, ReadsUpToTheLimit) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
 }
 
+// A FIFO would wait for a writer, a device read without end: both are refused at once, and a
+// rewrite leaves them in place.
+TEST_F(WholeFileContent, RefusesWhatIsNoRegularFile) {
+    ASSERT_EQ(mkfifo(hostC("pipe.ini").c_str(), 0644), 0);
+    std::string bytes;
+    EXPECT_FALSE(files_->readFile("C:\\pipe.ini", bytes));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(files_->writeFile("C:\\PIPE.INI", "x"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    struct stat st {};
+    ASSERT_EQ(lstat(hostC("pipe.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 } // namespace
