@@ -105,7 +105,8 @@ public:
     // --- Whole-file content, for small files that are read and rewritten as one (INI and
     // preference files). writeFile creates the file or replaces its content in one step: the
     // bytes go to a new file beside it that is renamed into place, so a failure leaves the old
-    // content. An existing file keeps its attributes (archive added); a read-only file, a
+    // content. An existing file keeps its attributes (archive added) and its creation time; a
+    // read-only file, a
     // folder or anything else that is no regular file (a FIFO, a device) answers
     // ERROR_ACCESS_DENIED at once, as CreateFile does for a folder. A file of more than `maxBytes`
     // is not read (ERROR_FILE_TOO_LARGE).

@@ -2,6 +2,7 @@
 #include "platform/errors/WinError.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/HostFileCopy.h"
+#include "platform/files/HostFileMetadata.h"
 #include "platform/files/OpenForReading.h"
 
 #include <cerrno>
@@ -54,6 +55,7 @@ bool FileSystem::writeFile(std::string_view path, std::string_view bytes) {
     if (parsed.isRoot() || !mayChange(parsed, target->host))
         return Fail(ERROR_ACCESS_DENIED);
     uint32_t attributes = FILE_ATTRIBUTE_ARCHIVE;
+    std::optional<FILETIME> creation; // a replaced file keeps it, as on Windows
     if (target->exists) {
         struct stat st;
         if (stat(target->host.c_str(), &st) != 0)
@@ -64,8 +66,12 @@ bool FileSystem::writeFile(std::string_view path, std::string_view bytes) {
         if (!S_ISREG(st.st_mode) || (existing & FILE_ATTRIBUTE_READONLY))
             return Fail(ERROR_ACCESS_DENIED);
         attributes |= existing & ~FILE_ATTRIBUTE_NORMAL;
+        FileTimes times;
+        if (!ReadTimes(target->host, times))
+            return false;
+        creation = times.creation;
     }
-    if (!WriteHostFile(target->host, bytes, attributes))
+    if (!WriteHostFile(target->host, bytes, attributes, creation))
         return false;
     forgetParentOf(target->host);
     return true;

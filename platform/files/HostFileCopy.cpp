@@ -138,7 +138,8 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
     return MoveIntoPlace(ok, err, temporary, target, copied, replace);
 }
 
-bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes) {
+bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes,
+                   std::optional<FILETIME> creation) {
     const std::string temporary = TemporaryNameBeside(target);
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0)
@@ -158,6 +159,11 @@ bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t a
         err = errno;
     }
     ok = CloseWritten(out, ok, err);
+    // Before the attributes: a read-only file takes no extended attributes.
+    if (ok && creation && !WriteTimes(temporary, creation, std::nullopt, std::nullopt)) {
+        unlink(temporary.c_str());
+        return false;
+    }
     return MoveIntoPlace(ok, err, temporary, target, attributes, true);
 }
 

@@ -28,6 +28,31 @@ TEST_F(WholeFileContent, ReadsUpToTheLimit) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
 }
 
+// The new content is the same file to Windows: creation time and attributes stay, whether the
+// creation time was set or is the host's birth time.
+TEST_F(WholeFileContent, RewriteKeepsCreationTimeAndAttributes) {
+    writeHostFile(hostC("born.txt"), "old");
+    FileTimes before;
+    ASSERT_TRUE(files_->getFileTimes("C:\\born.txt", before));
+    ASSERT_TRUE(
+        files_->setFileTimes("C:\\file.txt", 126000000000000000ull, std::nullopt, std::nullopt));
+    ASSERT_TRUE(
+        files_->setFileAttributes("C:\\file.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const std::pair<const char*, FILETIME> cases[] = {{"C:\\file.txt", 126000000000000000ull},
+                                                      {"C:\\born.txt", before.creation}};
+    for (const auto& [path, creation] : cases) {
+        ASSERT_TRUE(files_->writeFile(path, "new content")) << path;
+        FileTimes after;
+        ASSERT_TRUE(files_->getFileTimes(path, after)) << path;
+        EXPECT_EQ(after.creation, creation) << path;
+        std::string bytes;
+        ASSERT_TRUE(files_->readFile(path, bytes));
+        EXPECT_EQ(bytes, "new content");
+    }
+    EXPECT_EQ(files_->getFileAttributes("C:\\file.txt"),
+              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+}
+
 // A FIFO would wait for a writer, a device read without end: both are refused at once, and a
 // rewrite leaves them in place.
 TEST_F(WholeFileContent, RefusesWhatIsNoRegularFile) {
