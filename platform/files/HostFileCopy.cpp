@@ -99,17 +99,25 @@ bool MoveIntoPlace(bool written, int err, const std::string& temporary, const st
 
 int OpenHostFileForReading(const std::string& hostPath) {
     // O_NOATIME is for the file's owner only; for other files the access time may move.
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    return fd < 0 && errno == EPERM ? open(hostPath.c_str(), O_RDONLY | O_CLOEXEC) : fd;
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(hostPath.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(hostPath.c_str(), flags);
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
     const int in = OpenHostFileForReading(source);
     if (in < 0)
         return Fail(errno);
-    struct stat st;
-    if (fstat(in, &st) != 0) {
-        const int err = errno;
+    struct stat st {};
+    const bool known = fstat(in, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        // A FIFO, a device or a socket has no content to copy.
+        const int err = known ? EACCES : errno;
         close(in);
         return Fail(err);
     }

@@ -12,12 +12,13 @@
 namespace platform {
 
 // Opens a host file for reading without moving its access time (as Windows leaves it by
-// default): a file with a second name outside the machine must not change there. Answers the
-// descriptor or -1 with errno set.
+// default): a file with a second name outside the machine must not change there. Never waits
+// (a FIFO opens at once). Answers the descriptor or -1 with errno set.
 int OpenHostFileForReading(const std::string& hostPath);
 
-// `replace` false keeps an existing target and fails with ERROR_FILE_EXISTS. Answers false with
-// the last error set.
+// `replace` false keeps an existing target and fails with ERROR_FILE_EXISTS; a source that is
+// no regular file (a FIFO, a device) fails with ERROR_ACCESS_DENIED. Answers false with the last
+// error set.
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace);
 
 // Writes `bytes` as the content of `target` (created or replaced) through a temporary file

@@ -1,5 +1,6 @@
-// Whole-file reading and writing (the INI and preference files): a size limit on reading, and
-// a rewrite that keeps the file's identity as Windows keeps it.
+// Whole-file reading and writing (the INI and preference files): a size limit on reading, a
+// rewrite that keeps the file's identity as Windows keeps it, and what is no regular file
+// refused at once by reading, writing and copying.
 #include "platform/errors/WinError.h"
 #include "support/TempMachineFolder.h"
 
@@ -62,6 +63,9 @@ TEST_F(WholeFileContent, RefusesWhatIsNoRegularFile) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(files_->writeFile("C:\\PIPE.INI", "x"));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(files_->copyFile("C:\\pipe.ini", "C:\\copy.ini", false));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(hostExists(hostC("copy.ini")));
     struct stat st {};
     ASSERT_EQ(lstat(hostC("pipe.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
