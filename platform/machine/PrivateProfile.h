@@ -25,6 +25,10 @@ std::optional<std::string> GetPrivateProfileValue(Machine& machine, std::string_
 // The key names of a section (GetPrivateProfileString without key name).
 std::vector<std::string> GetPrivateProfileKeyNames(Machine& machine, std::string_view file,
                                                    std::string_view section);
+// The same for a caller that must tell an unreadable file from a missing one: nothing, with the
+// last error set, when the file is there but cannot be read (a FIFO, a folder, no access).
+std::optional<std::vector<std::string>>
+ReadPrivateProfileKeyNames(Machine& machine, std::string_view file, std::string_view section);
 // The section's "key=value" lines (GetPrivateProfileSection).
 std::vector<std::string> GetPrivateProfileSection(Machine& machine, std::string_view file,
                                                   std::string_view section);

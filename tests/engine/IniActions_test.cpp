@@ -227,6 +227,7 @@ TEST_F(IniActions, FilesThatCannotBeRewrittenAreRefused) {
         {"ini|setvalue|" + pipe + "|S|k|s|v",
          "Aktion INI: SETVALUE exception " + pipe + " S k s v"},
         {"ini|delsection|" + pipe + "|S", "Aktion INI: DELSECTION exception " + pipe + " S"},
+        {"ini|delvalue|" + pipe + "|S|*", "Aktion INI: DELVALUE exception " + pipe + " S  *"},
     };
     for (const auto& [line, error] : refused) {
         log.lines.clear();
