@@ -42,7 +42,14 @@ bool Change(Machine& machine, std::string_view file,
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
-    return machine.files().writeFile(path, text.encode());
+    // Nor is a text written that would be read back in another encoding: UTF-16 without a mark
+    // is known by its NUL bytes, and a change can leave too few of them to tell.
+    const std::string bytes = text.encode();
+    if (ProfileText::decode(bytes).encoding() != text.encoding()) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    return machine.files().writeFile(path, bytes);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder, ERROR_ACCESS_DENIED for a
 // read-only file, a file that is not a regular file or a place the token may not change,
 // ERROR_INVALID_DATA for a file whose text would not be written back as it was read, such as
-// one with NUL bytes that is not UTF-16).
+// one with NUL bytes that is not UTF-16, or whose new text would be read back in another
+// encoding).
 #include "platform/machine/Machine.h"
 
 #include <optional>

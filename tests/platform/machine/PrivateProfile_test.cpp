@@ -164,6 +164,17 @@ TEST_F(PrivateProfile, RefusesToRewriteTextThatWouldNotComeBack) {
         EXPECT_FALSE(DeletePrivateProfileKey(machine, path, "S", "k")) << c.what;
         EXPECT_EQ(content(), c.bytes) << c.what;
     }
+    // UTF-16 without a mark, known by its NUL bytes; a shorter ASCII value would leave too few
+    // of them among the other characters (U+4E01), and the file would read back as ANSI.
+    std::string cjk;
+    for (int i = 0; i < 60; ++i)
+        cjk += "\x01\x4E";
+    const std::string borderline = Utf16("[S]\r\nk=" + std::string(20, 'a') + "\r\n") + cjk;
+    file(borderline);
+    EXPECT_EQ(GetPrivateProfileValue(machine, path, "S", "k"), std::string(20, 'a'));
+    EXPECT_FALSE(WritePrivateProfileValue(machine, path, "S", "k", ""));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    EXPECT_EQ(content(), borderline);
 }
 
 TEST_F(PrivateProfile, FileFactsAsOnWindows) {
