@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 
 std::optional<std::string> ReadHostFileBytes(const std::filesystem::path& path) {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening never waits (a FIFO would wait for a writer); what is no regular file is refused.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat facts {};
     if (file.get() < 0 || fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
         return std::nullopt;
+    fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     // One byte more than the file holds: the read that finds the end needs no room of its own,
     // so the string never grows (growing copies the whole file into fresh memory).
     std::string bytes;

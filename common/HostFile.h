@@ -5,5 +5,6 @@
 #include <optional>
 #include <string>
 
-// The file's bytes, or nothing when it cannot be opened or read.
+// The file's bytes, or nothing when it cannot be opened or read or is no regular file (a FIFO
+// is refused at once, never waited on).
 std::optional<std::string> ReadHostFileBytes(const std::filesystem::path& path);

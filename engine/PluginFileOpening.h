@@ -7,6 +7,6 @@
 #include <string>
 
 // Sets the switches and the hook on `ini`, then loads the host file. Raises EInOutError when
-// the file cannot be read.
+// the file cannot be read or is no regular file (a FIFO is refused at once, never waited on).
 void OpenPluginFile(TEncBigIniFile& ini, const std::string& hostFile,
                     const TEnDecryptFunction& hook);

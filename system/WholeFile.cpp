@@ -35,6 +35,10 @@ std::string ReadWholeFile(FileSystem* files, const std::string& fileName) {
             FailWithLastError(fileName);
         return bytes;
     }
+    // A FIFO or a device would be waited on or read without end: only regular files are read.
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EInOutError(fileName, "not a regular file", EINVAL);
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         FailWithErrno(fileName);

@@ -6,6 +6,7 @@
 #include "platform/files/FileConstants.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,28 @@ bool SetReadOnly(platform::Machine& machine, const std::string& path, bool readO
     return was;
 }
 
+// Local State's attributes as they were found, put back unless the write it guards went through:
+// a failed tweak leaves the file read-only when it was.
+class TAttributesRestoredOnFailure {
+public:
+    TAttributesRestoredOnFailure(platform::Machine& machine, std::string path)
+        : FMachine(machine), FPath(std::move(path)),
+          FAttributes(machine.files().getFileAttributes(FPath)) {}
+    ~TAttributesRestoredOnFailure() {
+        if (!FWritten && FAttributes != platform::INVALID_FILE_ATTRIBUTES)
+            FMachine.files().setFileAttributes(FPath, FAttributes);
+    }
+    TAttributesRestoredOnFailure(const TAttributesRestoredOnFailure&) = delete;
+    TAttributesRestoredOnFailure& operator=(const TAttributesRestoredOnFailure&) = delete;
+    void Written() { FWritten = true; }
+
+private:
+    platform::Machine& FMachine;
+    std::string FPath;
+    uint32_t FAttributes;
+    bool FWritten = false;
+};
+
 // The temporary copy of Local State goes before every new save.
 void RemoveCopy(platform::Machine& machine, const std::string& copy) {
     if (!machine.files().fileExists(copy))
@@ -83,6 +106,7 @@ bool HideClientId(TMagicCleaner& engine, const TBrowserFiles& files, TPreference
         return true;
     }
     platform::Machine& machine = engine.Machine();
+    TAttributesRestoredOnFailure attributes(machine, files.localState);
     try {
         SetReadOnly(machine, files.localState, false);
         RemoveCopy(machine, files.localStateCopy);
@@ -90,6 +114,7 @@ bool HideClientId(TMagicCleaner& engine, const TBrowserFiles& files, TPreference
         SetReadOnly(machine, files.localStateCopy, true);
         state.Save(machine, files.localState);
         SetReadOnly(machine, files.localState, true);
+        attributes.Written();
         return true;
     } catch (const EPreferenceFileError&) {
         engine.DoError("Aktion INI: Client_ID " + files.localState);
@@ -108,9 +133,11 @@ bool RestoreClientId(TMagicCleaner& engine, const TBrowserFiles& files,
         return true;
     }
     platform::Machine& machine = engine.Machine();
+    TAttributesRestoredOnFailure attributes(machine, files.localState);
     SetReadOnly(machine, files.localState, false);
     RemoveCopy(machine, files.localStateCopy);
     state.Save(machine, files.localState);
+    attributes.Written();
     return true;
 }
 
@@ -123,6 +150,7 @@ bool SetLocalStateMember(TMagicCleaner& engine, const TBrowserFiles& files,
         return true;
     }
     platform::Machine& machine = engine.Machine();
+    TAttributesRestoredOnFailure attributes(machine, files.localState);
     const bool wasReadOnly = SetReadOnly(machine, files.localState, false);
     RemoveCopy(machine, files.localStateCopy);
     state.Save(machine, files.localStateCopy);
@@ -131,6 +159,7 @@ bool SetLocalStateMember(TMagicCleaner& engine, const TBrowserFiles& files,
         SetReadOnly(machine, files.localStateCopy, true);
         SetReadOnly(machine, files.localState, true);
     }
+    attributes.Written();
     return true;
 }
 

@@ -68,14 +68,19 @@ std::optional<bool> DeleteValues(TMagicCleaner& engine, const TIniParams& params
     if (!params.Has(3))
         return std::nullopt;
     const std::string& mask = params[3];
-    for (const std::string& key :
-         platform::GetPrivateProfileKeyNames(engine.Machine(), file, section)) {
+    const auto fail = [&] {
+        engine.DoError("Aktion INI: DELVALUE exception " + file + " " + section + "  " + mask);
+        return false;
+    };
+    // A file that is there but cannot be read is no empty file.
+    const std::optional<std::vector<std::string>> keys =
+        platform::ReadPrivateProfileKeyNames(engine.Machine(), file, section);
+    if (!keys)
+        return fail();
+    for (const std::string& key : *keys)
         if (MatchesMask(key, mask) &&
-            !platform::DeletePrivateProfileKey(engine.Machine(), file, section, key)) {
-            engine.DoError("Aktion INI: DELVALUE exception " + file + " " + section + "  " + mask);
-            return false;
-        }
-    }
+            !platform::DeletePrivateProfileKey(engine.Machine(), file, section, key))
+            return fail();
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "engine/actions/PreferenceDocument.h"
 
+#include "engine/actions/PreferenceJson.h"
 #include "platform/errors/WinError.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,15 +25,15 @@ std::vector<std::string> SplitKey(std::string_view dottedKey) {
 
 TPreferenceDocument TPreferenceDocument::Load(platform::Machine& machine, const std::string& path) {
     std::string bytes;
-    if (!machine.files().readFile(path, bytes))
+    if (!machine.files().readFile(path, bytes, kMaxPreferenceFileBytes))
         throw EPreferenceFileError(path + ": " +
                                    platform::SysErrorMessage(platform::GetLastError()));
+    std::string error;
+    std::optional<nlohmann::ordered_json> root = ParsePreferenceJson(bytes, error);
+    if (!root)
+        throw EPreferenceFileError(path + ": " + error);
     TPreferenceDocument document;
-    try {
-        document.FRoot = nlohmann::ordered_json::parse(bytes);
-    } catch (const nlohmann::json::exception& e) {
-        throw EPreferenceFileError(path + ": " + e.what());
-    }
+    document.FRoot = std::move(*root);
     return document;
 }
 
@@ -46,7 +49,7 @@ std::string TPreferenceDocument::ReadText(std::string_view dottedKey) const {
     }
     if (node->is_string())
         return node->get<std::string>();
-    return node->is_null() ? std::string() : node->dump(-1, ' ', true);
+    return node->is_null() ? std::string() : PreferenceJsonText(*node);
 }
 
 void TPreferenceDocument::SetText(std::string_view dottedKey, const std::string& text) {
@@ -80,7 +83,7 @@ void TPreferenceDocument::Move(std::string_view fromKey, std::string_view toKey)
 }
 
 void TPreferenceDocument::Save(platform::Machine& machine, const std::string& path) const {
-    const std::string bytes = FRoot.dump(-1, ' ', true);
+    const std::string bytes = PreferenceJsonText(FRoot);
     if (!machine.files().writeFile(path, bytes))
         throw EPreferenceFileError(path + ": " +
                                    platform::SysErrorMessage(platform::GetLastError()));

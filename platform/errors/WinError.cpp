@@ -64,6 +64,7 @@ const std::unordered_map<uint32_t, const char*>& messageTexts() {
         {ERROR_ENVVAR_NOT_FOUND,
          "The system could not find the environment option that was entered."},
         {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long."},
+        {ERROR_FILE_TOO_LARGE, "The file size exceeds the limit allowed and cannot be saved."},
         {ERROR_MORE_DATA, "More data is available."},
         {ERROR_NO_MORE_ITEMS, "No more data is available."},
         {ERROR_DIRECTORY, "The directory name is invalid."},

@@ -105,9 +105,12 @@ public:
     // --- Whole-file content, for small files that are read and rewritten as one (INI and
     // preference files). writeFile creates the file or replaces its content in one step: the
     // bytes go to a new file beside it that is renamed into place, so a failure leaves the old
-    // content. An existing file keeps its attributes (archive added); a read-only file or a
-    // folder answers ERROR_ACCESS_DENIED, as CreateFile does.
-    bool readFile(std::string_view path, std::string& bytes);
+    // content. An existing file keeps its attributes (archive added) and its creation time; a
+    // read-only file, a
+    // folder or anything else that is no regular file (a FIFO, a device) answers
+    // ERROR_ACCESS_DENIED at once, as CreateFile does for a folder. A file of more than `maxBytes`
+    // is not read (ERROR_FILE_TOO_LARGE).
+    bool readFile(std::string_view path, std::string& bytes, uint64_t maxBytes = UINT64_MAX);
     bool writeFile(std::string_view path, std::string_view bytes);
 
     // --- The exclusive-open test: can the file be opened for reading and writing with no

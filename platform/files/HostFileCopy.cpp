@@ -99,17 +99,25 @@ bool MoveIntoPlace(bool written, int err, const std::string& temporary, const st
 
 int OpenHostFileForReading(const std::string& hostPath) {
     // O_NOATIME is for the file's owner only; for other files the access time may move.
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    return fd < 0 && errno == EPERM ? open(hostPath.c_str(), O_RDONLY | O_CLOEXEC) : fd;
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(hostPath.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(hostPath.c_str(), flags);
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
     const int in = OpenHostFileForReading(source);
     if (in < 0)
         return Fail(errno);
-    struct stat st;
-    if (fstat(in, &st) != 0) {
-        const int err = errno;
+    struct stat st {};
+    const bool known = fstat(in, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        // A FIFO, a device or a socket has no content to copy.
+        const int err = known ? EACCES : errno;
         close(in);
         return Fail(err);
     }
@@ -138,7 +146,8 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
     return MoveIntoPlace(ok, err, temporary, target, copied, replace);
 }
 
-bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes) {
+bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t attributes,
+                   std::optional<FILETIME> creation) {
     const std::string temporary = TemporaryNameBeside(target);
     const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0)
@@ -158,6 +167,11 @@ bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t a
         err = errno;
     }
     ok = CloseWritten(out, ok, err);
+    // Before the attributes: a read-only file takes no extended attributes.
+    if (ok && creation && !WriteTimes(temporary, creation, std::nullopt, std::nullopt)) {
+        unlink(temporary.c_str());
+        return false;
+    }
     return MoveIntoPlace(ok, err, temporary, target, attributes, true);
 }
 

@@ -13,8 +13,9 @@
 namespace platform {
 namespace {
 
-// Read-only and without locks: other programs may keep reading and writing the file.
-constexpr int kReadFlags = O_RDONLY | O_NOCTTY;
+// Read-only and without locks: other programs may keep reading and writing the file. Opening
+// never waits: a FIFO would wait for a writer, and is refused once it is open.
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // O_NOATIME keeps the access time where it was, but is granted for the file's owner only.
 template <typename Open> int OpenKeepingAccessTime(Open open) {
@@ -71,13 +72,15 @@ ReadableFile OpenForReading(FileSystem& files, std::string_view path) {
             return Fail(errno == EXDEV ? ERROR_ACCESS_DENIED : WinErrorFromErrno(errno));
     }
     struct stat facts {};
-    if (fstat(fd, &facts) != 0 || S_ISDIR(facts.st_mode)) {
-        // A folder does not open as a file.
-        const uint32_t error =
-            S_ISDIR(facts.st_mode) ? ERROR_ACCESS_DENIED : WinErrorFromErrno(errno);
+    const bool known = fstat(fd, &facts) == 0;
+    if (!known || !S_ISREG(facts.st_mode)) {
+        // A folder, a FIFO, a device or a socket does not open as a file.
+        const uint32_t error = known ? ERROR_ACCESS_DENIED : WinErrorFromErrno(errno);
         close(fd);
         return Fail(error);
     }
+    // Reads of a regular file block as they always do.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return ReadableFile(fd, static_cast<uint64_t>(facts.st_size));
 }
 

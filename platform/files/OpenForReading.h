@@ -33,8 +33,9 @@ private:
 // CreateFile(GENERIC_READ, OPEN_EXISTING) on the machine. Names resolve as FileSystem::resolve
 // finds them (in any case, links followed while they stay in the machine's drives). An empty
 // object with the last error set: the path errors of FileSystem::resolve (ERROR_ACCESS_DENIED
-// for a link out of the machine), ERROR_ACCESS_DENIED for a folder or a file the host does not
-// let this process read.
+// for a link out of the machine), ERROR_ACCESS_DENIED for a folder, for anything else that is
+// no regular file (a FIFO, a device, a socket: refused at once, never waited on) and for a file
+// the host does not let this process read.
 ReadableFile OpenForReading(FileSystem& files, std::string_view path);
 
 } // namespace platform

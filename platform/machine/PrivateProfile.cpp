@@ -20,6 +20,12 @@ ProfileText Load(Machine& machine, const std::string& path) {
     return Load(machine, path, found);
 }
 
+// A missing file reads as an empty one; any other failure means the file is there but cannot
+// be read.
+bool IsMissing(uint32_t error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool Change(Machine& machine, std::string_view file,
             const std::function<bool(ProfileText&)>& change) {
     const std::string path = PrivateProfilePath(machine, file);
@@ -27,11 +33,23 @@ bool Change(Machine& machine, std::string_view file,
     ProfileText text = Load(machine, path, found);
     // A missing file is an empty one (a write then creates it, or fails for a missing
     // folder); a file that cannot be read is never started afresh.
-    if (!found && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+    if (!found && !IsMissing(GetLastError()))
         return false;
     if (!change(text))
         return true;
-    return machine.files().writeFile(path, text.encode());
+    // Saving a text that does not come back as it was read would ruin the file.
+    if (!text.rewritable()) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    // Nor is a text written that would be read back in another encoding: UTF-16 without a mark
+    // is known by its NUL bytes, and a change can leave too few of them to tell.
+    const std::string bytes = text.encode();
+    if (ProfileText::decode(bytes).encoding() != text.encoding()) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    return machine.files().writeFile(path, bytes);
 }
 
 } // namespace
@@ -53,6 +71,15 @@ std::optional<std::string> GetPrivateProfileValue(Machine& machine, std::string_
 std::vector<std::string> GetPrivateProfileKeyNames(Machine& machine, std::string_view file,
                                                    std::string_view section) {
     return Load(machine, PrivateProfilePath(machine, file)).keyNames(section);
+}
+
+std::optional<std::vector<std::string>>
+ReadPrivateProfileKeyNames(Machine& machine, std::string_view file, std::string_view section) {
+    bool found = false;
+    const ProfileText text = Load(machine, PrivateProfilePath(machine, file), found);
+    if (!found && !IsMissing(GetLastError()))
+        return std::nullopt;
+    return text.keyNames(section);
 }
 
 std::vector<std::string> GetPrivateProfileSection(Machine& machine, std::string_view file,

@@ -6,7 +6,10 @@
 // (FileSystem::writeFile): a failed write leaves it as it was; a change that changes nothing
 // writes nothing, so deleting from a missing file creates none. Failures answer false with the
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder, ERROR_ACCESS_DENIED for a
-// read-only file or a place the token may not change).
+// read-only file, a file that is not a regular file or a place the token may not change,
+// ERROR_INVALID_DATA for a file whose text would not be written back as it was read, such as
+// one with NUL bytes that is not UTF-16, or whose new text would be read back in another
+// encoding).
 #include "platform/machine/Machine.h"
 
 #include <optional>
@@ -23,6 +26,10 @@ std::optional<std::string> GetPrivateProfileValue(Machine& machine, std::string_
 // The key names of a section (GetPrivateProfileString without key name).
 std::vector<std::string> GetPrivateProfileKeyNames(Machine& machine, std::string_view file,
                                                    std::string_view section);
+// The same for a caller that must tell an unreadable file from a missing one: nothing, with the
+// last error set, when the file is there but cannot be read (a FIFO, a folder, no access).
+std::optional<std::vector<std::string>>
+ReadPrivateProfileKeyNames(Machine& machine, std::string_view file, std::string_view section);
 // The section's "key=value" lines (GetPrivateProfileSection).
 std::vector<std::string> GetPrivateProfileSection(Machine& machine, std::string_view file,
                                                   std::string_view section);

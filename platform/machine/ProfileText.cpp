@@ -4,11 +4,66 @@
 #include "common/Text.h"
 #include "common/Utf16.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool IsUtf16(ProfileEncoding encoding) {
+    return encoding != ProfileEncoding::Ansi && encoding != ProfileEncoding::Utf8WithMark;
+}
+
+bool IsBigEndian(ProfileEncoding encoding) {
+    return encoding == ProfileEncoding::Utf16BeWithMark || encoding == ProfileEncoding::Utf16Be;
+}
+
+// The byte pairs of UTF-16 text in the other byte order (an odd last byte left out).
+std::string SwappedPairs(std::string_view bytes) {
+    std::string swapped(bytes.substr(0, bytes.size() - bytes.size() % 2));
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    return swapped;
+}
+
+// UTF-16 without a mark shows in its NUL bytes: the brackets, "=", the line ends and most
+// names are ASCII, whose high byte is NUL. The byte order is the place most NULs take; the file
+// counts as UTF-16 when at least a quarter of its pairs have a NUL there. Anything else with NUL
+// bytes is no text of any encoding.
+ProfileEncoding EncodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kUtf16LeMark))
+        return ProfileEncoding::Utf16LeWithMark;
+    if (bytes.starts_with(kUtf16BeMark))
+        return ProfileEncoding::Utf16BeWithMark;
+    if (bytes.starts_with(kUtf8Mark))
+        return ProfileEncoding::Utf8WithMark;
+    std::size_t nulAtEven = 0;
+    std::size_t nulAtOdd = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0')
+            ++(i % 2 ? nulAtOdd : nulAtEven);
+    const std::size_t pairs = bytes.size() / 2;
+    if (nulAtOdd > nulAtEven && nulAtOdd * 4 >= pairs)
+        return ProfileEncoding::Utf16Le;
+    if (nulAtEven > nulAtOdd && nulAtEven * 4 >= pairs)
+        return ProfileEncoding::Utf16Be;
+    return ProfileEncoding::Ansi;
+}
+
+std::size_t MarkSize(ProfileEncoding encoding) {
+    switch (encoding) {
+    case ProfileEncoding::Utf8WithMark:
+        return kUtf8Mark.size();
+    case ProfileEncoding::Utf16LeWithMark:
+    case ProfileEncoding::Utf16BeWithMark:
+        return kUtf16LeMark.size();
+    default:
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -44,15 +99,24 @@ ProfileText::Line ProfileText::parse(std::string text) {
 
 ProfileText ProfileText::decode(std::string_view bytes) {
     ProfileText text;
+    text.encoding_ = EncodingOf(bytes);
+    const std::string_view body = bytes.substr(MarkSize(text.encoding_));
     std::string utf8;
-    if (bytes.starts_with(kUtf16LeMark)) {
-        text.encoding_ = ProfileEncoding::Utf16LeWithMark;
-        utf8 = Utf16LeBytesToUtf8(bytes.substr(kUtf16LeMark.size()));
-    } else if (bytes.starts_with(kUtf8Mark)) {
-        text.encoding_ = ProfileEncoding::Utf8WithMark;
-        utf8 = std::string(bytes.substr(kUtf8Mark.size()));
+    if (IsUtf16(text.encoding_)) {
+        const std::string littleEndian =
+            IsBigEndian(text.encoding_)
+                ? SwappedPairs(body)
+                : std::string(body.substr(0, body.size() - body.size() % 2));
+        if (body.size() % 2)
+            text.oddLastByte_ = body.substr(body.size() - 1);
+        utf8 = Utf16LeBytesToUtf8(littleEndian);
+        // Unpaired surrogates do not come back as they were.
+        text.rewritable_ = Utf8ToUtf16LeBytes(utf8) == littleEndian;
+    } else if (text.encoding_ == ProfileEncoding::Utf8WithMark) {
+        utf8 = std::string(body);
     } else {
-        utf8 = AnsiToUtf8(bytes);
+        utf8 = AnsiToUtf8(body);
+        text.rewritable_ = body.find('\0') == std::string_view::npos && Utf8ToAnsi(utf8) == body;
     }
     std::size_t start = 0;
     while (start < utf8.size()) {
@@ -76,7 +140,13 @@ std::string ProfileText::encode() const {
     }
     switch (encoding_) {
     case ProfileEncoding::Utf16LeWithMark:
-        return std::string(kUtf16LeMark) + Utf8ToUtf16LeBytes(utf8);
+        return std::string(kUtf16LeMark) + Utf8ToUtf16LeBytes(utf8) + oddLastByte_;
+    case ProfileEncoding::Utf16BeWithMark:
+        return std::string(kUtf16BeMark) + SwappedPairs(Utf8ToUtf16LeBytes(utf8)) + oddLastByte_;
+    case ProfileEncoding::Utf16Le:
+        return Utf8ToUtf16LeBytes(utf8) + oddLastByte_;
+    case ProfileEncoding::Utf16Be:
+        return SwappedPairs(Utf8ToUtf16LeBytes(utf8)) + oddLastByte_;
     case ProfileEncoding::Utf8WithMark:
         return std::string(kUtf8Mark) + utf8;
     case ProfileEncoding::Ansi:

@@ -10,8 +10,13 @@
 //
 // Changing: every line that a change does not touch keeps its exact text. A new key goes after
 // the last non-blank line of the first section of its name, a new section to the end of the
-// file. Files are ANSI (the machine's code page) unless they start with a UTF-16LE or UTF-8
-// byte-order mark; they are written back in the encoding they were read in, with CR LF.
+// file. Files are ANSI (the machine's code page) unless they start with a UTF-16 (either byte
+// order) or UTF-8 byte-order mark, or hold NUL bytes in the pattern of UTF-16 text without a
+// mark (mostly in the high byte of each pair); they are written back in the encoding they were
+// read in, with CR LF. An odd last byte of a UTF-16 file stays at the end. A file whose text
+// would not be written back as it was read (NUL bytes that are not UTF-16, bytes that do not
+// convert back unchanged) is not rewritable: reads still see its text, changes must not be
+// saved.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +24,14 @@
 
 namespace platform {
 
-enum class ProfileEncoding { Ansi, Utf8WithMark, Utf16LeWithMark };
+enum class ProfileEncoding {
+    Ansi,
+    Utf8WithMark,
+    Utf16LeWithMark,
+    Utf16BeWithMark,
+    Utf16Le, // without a mark
+    Utf16Be,
+};
 
 class ProfileText {
 public:
@@ -27,6 +39,7 @@ public:
     static ProfileText decode(std::string_view bytes);
     std::string encode() const;
     ProfileEncoding encoding() const { return encoding_; }
+    bool rewritable() const { return rewritable_; }
 
     // The value as written (blanks around it removed, quotes kept); nothing when the section,
     // the key or its "=" is missing.
@@ -60,6 +73,8 @@ private:
     std::size_t sectionEnd(std::size_t header) const;
 
     ProfileEncoding encoding_ = ProfileEncoding::Ansi;
+    std::string oddLastByte_; // of a UTF-16 file with an odd length
+    bool rewritable_ = true;
     std::vector<Line> lines_;
 };
 

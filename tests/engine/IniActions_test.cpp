@@ -5,6 +5,7 @@
 #include "tests/engine/support/EngineTestMachine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,6 +207,33 @@ TEST_F(IniActions, ProtectedFilesStayAndRefusedChangesFail) {
         EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), error), log.lines.end()) << line;
     }
     EXPECT_EQ(content(), kStart);
+}
+
+// Files a rewrite would ruin: the action fails with its exception line and the file stays.
+TEST_F(IniActions, FilesThatCannotBeRewrittenAreRefused) {
+    const std::string binary("[Recent]\r\nKeep=x\r\n\x01\0\x02\r\n", 23);
+    test.put(ini, binary);
+    EXPECT_FALSE(RunLine(engine, "ini|setvalue|" + ini + "|Recent|Keep|s|y"));
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "Aktion INI: SETVALUE exception " + ini + " Recent Keep s y"),
+              log.lines.end());
+    EXPECT_EQ(content(), binary);
+
+    // A FIFO would wait for a writer: refused at once.
+    const std::string folder = test.machine().expandEnvironmentStrings("%APPDATA%\\App");
+    ASSERT_EQ(mkfifo((test.host(folder) + "/pipe.ini").c_str(), 0644), 0);
+    const std::string pipe = folder + "\\pipe.ini";
+    const std::pair<std::string, std::string> refused[] = {
+        {"ini|setvalue|" + pipe + "|S|k|s|v",
+         "Aktion INI: SETVALUE exception " + pipe + " S k s v"},
+        {"ini|delsection|" + pipe + "|S", "Aktion INI: DELSECTION exception " + pipe + " S"},
+        {"ini|delvalue|" + pipe + "|S|*", "Aktion INI: DELVALUE exception " + pipe + " S  *"},
+    };
+    for (const auto& [line, error] : refused) {
+        log.lines.clear();
+        EXPECT_FALSE(RunLine(engine, line)) << line;
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), error), log.lines.end()) << line;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -233,6 +234,81 @@ TEST_F(InternActions, MissingBrokenProtectedAndRefused) {
     EXPECT_FALSE(RunLine(engine, "intern_4"));
     EXPECT_FALSE(test.exists(localState));
     EXPECT_FALSE(test.exists(preferences));
+}
+
+// A Local State tweak whose save fails (a folder where the copy goes) leaves the file as it
+// found it: content, and the read-only attribute it had.
+TEST_F(InternActions, FailedLocalStateTweaksKeepTheFileReadOnly) {
+    ASSERT_TRUE(test.machine().files().createDirectory(copy));
+    for (const char* line : {"intern_1", "intern_7", "intern_8"}) {
+        for (const bool wasReadOnly : {true, false}) {
+            SCOPED_TRACE(std::string(line) + (wasReadOnly ? " read-only" : " writable"));
+            ASSERT_TRUE(test.machine().files().setFileAttributes(
+                localState,
+                wasReadOnly ? FILE_ATTRIBUTE_READONLY : platform::FILE_ATTRIBUTE_NORMAL));
+            EXPECT_FALSE(RunLine(engine, line));
+            EXPECT_EQ(readOnly(localState), wasReadOnly);
+            EXPECT_EQ(test.content(localState), kLocalState);
+        }
+    }
+}
+
+// A FIFO in place of a browser file would wait for a writer: the tweak answers false at once.
+TEST_F(InternActions, FifoInPlaceOfAFileIsRefusedAtOnce) {
+    for (const std::string& file : {localState, preferences}) {
+        ASSERT_TRUE(test.machine().files().deleteFile(file));
+        const std::size_t slash = file.rfind('\\');
+        const std::string host = test.host(file.substr(0, slash)) + "/" + file.substr(slash + 1);
+        ASSERT_EQ(mkfifo(host.c_str(), 0644), 0);
+    }
+    EXPECT_FALSE(RunLine(engine, "intern_7"));
+    EXPECT_FALSE(RunLine(engine, "intern_3"));
+}
+
+// Members a tweak does not touch are written back in their own text, numbers included; a moved
+// number becomes its text as read.
+TEST_F(InternActions, UntouchedNumbersKeepTheirText) {
+    test.put(preferences, R"({"big":123456789012345678901234567890,"e":1E5,"list":[1.50,-0.0e0,)"
+                          R"(2.5,7],"x":{"y":-12}})");
+    EXPECT_TRUE(RunLine(engine, "intern_3"));
+    EXPECT_EQ(test.content(preferences),
+              R"({"big":123456789012345678901234567890,"e":1E5,"list":[1.50,-0.0e0,2.5,7],)"
+              R"("x":{"y":-12},"Search":{"suggest_enabled":"false"}})");
+
+    test.put(localState, R"({"user_experience_metrics":{"client_id_timestamp":16E8,"n":1e-7}})");
+    EXPECT_TRUE(RunLine(engine, "intern_1"));
+    EXPECT_EQ(test.content(localState),
+              R"({"user_experience_metrics":{"n":1e-7,"client_id_":"","client_id_timestamp_":)"
+              R"("16E8","ongoing_logs_":""}})");
+}
+
+// Nesting is bounded while parsing: a deeper file answers false and stays as it was, in a
+// simulation as in a real run.
+TEST_F(InternActions, DeeplyNestedFilesAreRefused) {
+    const auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 1; i < depth; ++i)
+            text += R"({"a":)";
+        text += "{}";
+        return text + std::string(depth - 1, '}');
+    };
+    const std::pair<std::size_t, bool> cases[] = {{200, true}, {201, false}, {100000, false}};
+    for (const auto& [depth, accepted] : cases) {
+        for (const bool report : {true, false}) {
+            SCOPED_TRACE(std::to_string(depth) + (report ? " simulated" : " real"));
+            const std::string deep = nested(depth);
+            test.put(localState, deep);
+            test.put(preferences, deep);
+            engine.SetReport(report);
+            EXPECT_EQ(RunLine(engine, "intern_7"), accepted);
+            EXPECT_EQ(RunLine(engine, "intern_4"), accepted);
+            if (!accepted || report) {
+                EXPECT_EQ(test.content(localState), deep);
+                EXPECT_EQ(test.content(preferences), deep);
+            }
+        }
+    }
+    engine.SetReport(false);
 }
 
 // The clean-up program knows no protected items: a special function whose categories would

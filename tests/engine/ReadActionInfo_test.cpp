@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using engine_testing::EngineTestMachine;
 using engine_testing::LogCapture;
@@ -189,13 +191,19 @@ TEST_F(ReadActionInfoTest, AnswersNoRecordWithItsErrorCode) {
     EXPECT_EQ(Lines(info->lActions.get()), (std::vector<std::string>{"here"}));
 }
 
-TEST_F(ReadActionInfoTest, MissingFileOrFolderGivesNoRecordAndNoEvent) {
+TEST_F(ReadActionInfoTest, MissingFileFolderOrFifoGivesNoRecordAndNoEvent) {
     LogCapture log(engine);
     EXPECT_EQ(engine.ReadActionInfo(code, "C:\\no\\such\\plugin.ini", "1"), nullptr);
     EXPECT_EQ(code, 0);
     code = -1;
     EXPECT_EQ(engine.ReadActionInfo(code, "C:\\Windows", "1"), nullptr);
     EXPECT_EQ(code, 0);
+    // A FIFO would wait for a writer: no record, at once.
+    const std::string fifo =
+        *box->machine().files().resolve("C:\\Users", platform::Access::Read) + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(engine.ReadActionInfo(code, "C:\\Users\\pipe.ini", "1"), nullptr);
+    unlink(fifo.c_str());
     EXPECT_TRUE(log.lines.empty());
 }
 

@@ -1,6 +1,7 @@
 // The registry executors through the engine's dispatcher on fresh machines: parameter, root and
 // rights errors, delkey around protected subkeys, delvalue masks, setvalue kinds, simulation,
 // backups before deletions, and the export and import lines.
+#include "common/Exceptions.h"
 #include "platform/registry/RegValueData.h"
 #include "system/ExRegistry.h"
 #include "system/USystemLevel.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace platform;
 using engine_testing::EngineTestMachine;
@@ -439,4 +441,9 @@ TEST_F(RegActions, ImportLinesImportUnlessSimulatedAndRaiseOnBadFiles) {
                             "[HKEY_CURRENT_USER\\Software\\Bad]\n\"v\"=\"1\"\nnonsense\n");
     EXPECT_THROW(RunLine(engine, "regex|import|" + file), ERegFileError);
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Bad"));
+
+    // A FIFO would wait for a writer: refused at once.
+    const std::string folder = *box.machine().files().resolve("C:\\Users\\User", Access::Read);
+    ASSERT_EQ(mkfifo((folder + "/pipe.reg").c_str(), 0644), 0);
+    EXPECT_THROW(RunLine(engine, "regex|import|C:\\Users\\User\\pipe.reg"), EInOutError);
 }

@@ -74,6 +74,14 @@ TEST_F(PrivateProfile, ListsKeysAndSectionLines) {
     EXPECT_TRUE(GetPrivateProfileKeyNames(machine, path, "missing").empty());
 }
 
+// ASCII text as UTF-16 bytes of either byte order.
+std::string Utf16(std::string_view ascii, bool bigEndian = false) {
+    std::string bytes;
+    for (const char c : ascii)
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
 struct ChangeCase {
     const char* what;
     std::optional<std::string> before; // nothing: no file
@@ -98,6 +106,14 @@ TEST_F(PrivateProfile, ChangesTouchOnlyTheirLines) {
         {"ANSI stays ANSI", "[S]\r\nk=\xE4\r\n", set("S", "k", "\xC3\xB6"), "[S]\r\nk=\xF6\r\n"},
         {"UTF-16 stays UTF-16", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 10), set("S", "k", "ö"),
          std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xF6\0\r\0\n\0", 22)},
+        {"UTF-16BE stays UTF-16BE", "\xFE\xFF" + Utf16("[S]\r\nk=1\r\n", true), set("S", "k", "2"),
+         "\xFE\xFF" + Utf16("[S]\r\nk=2\r\n", true)},
+        {"UTF-16LE without a mark", Utf16("[S]\r\nk=1\r\n"), set("S", "k", "2"),
+         Utf16("[S]\r\nk=2\r\n")},
+        {"UTF-16BE without a mark", Utf16("[S]\r\nk=1\r\n", true), set("S", "j", "2"),
+         Utf16("[S]\r\nk=1\r\nj=2\r\n", true)},
+        {"odd last byte of UTF-16 kept", "\xFF\xFE" + Utf16("[S]\r\n") + "x", set("S", "k", "v"),
+         "\xFF\xFE" + Utf16("[S]\r\nk=v\r\n") + "x"},
         {"delete the first key of the name", "[A]\r\nk=1\r\nK=2\r\n",
          [](Machine& m, const std::string& p) { return DeletePrivateProfileKey(m, p, "a", "K"); },
          "[A]\r\nK=2\r\n"},
@@ -130,6 +146,35 @@ TEST_F(PrivateProfile, ChangesTouchOnlyTheirLines) {
              machine.expandEnvironmentStrings("%APPDATA%\\app"), Access::Read)))
         ++entries;
     EXPECT_EQ(entries, 0);
+}
+
+TEST_F(PrivateProfile, RefusesToRewriteTextThatWouldNotComeBack) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"NUL bytes that are not UTF-16", std::string("[S]\r\nk=1\r\ndata=\x01\0\x02\r\n", 18)},
+        {"unpaired surrogate", "\xFF\xFE" + Utf16("[S]\r\nk=1\r\n") + std::string("\x00\xD8", 2)},
+    };
+    for (const auto& c : cases) {
+        file(c.bytes);
+        EXPECT_EQ(GetPrivateProfileValue(machine, path, "S", "k"), "1") << c.what;
+        EXPECT_FALSE(WritePrivateProfileValue(machine, path, "S", "k", "2")) << c.what;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << c.what;
+        EXPECT_FALSE(DeletePrivateProfileKey(machine, path, "S", "k")) << c.what;
+        EXPECT_EQ(content(), c.bytes) << c.what;
+    }
+    // UTF-16 without a mark, known by its NUL bytes; a shorter ASCII value would leave too few
+    // of them among the other characters (U+4E01), and the file would read back as ANSI.
+    std::string cjk;
+    for (int i = 0; i < 60; ++i)
+        cjk += "\x01\x4E";
+    const std::string borderline = Utf16("[S]\r\nk=" + std::string(20, 'a') + "\r\n") + cjk;
+    file(borderline);
+    EXPECT_EQ(GetPrivateProfileValue(machine, path, "S", "k"), std::string(20, 'a'));
+    EXPECT_FALSE(WritePrivateProfileValue(machine, path, "S", "k", ""));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    EXPECT_EQ(content(), borderline);
 }
 
 TEST_F(PrivateProfile, FileFactsAsOnWindows) {
