@@ -23,7 +23,7 @@ function(tralvine_add_tests dir)
                         GTest::gmock)
   target_compile_definitions(${target} PRIVATE TRALVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              TRALVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Debug")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -g1)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${dir}." PROPERTIES

@@ -251,6 +251,13 @@ std::optional<Guid> KnownFolderGuid(std::string_view name) {
     return std::nullopt;
 }
 
+int KnownFolderCsidl(const Guid& folder) {
+    for (const auto& k : kKnownFolders)
+        if (ParseGuid(k.id.guid) == folder)
+            return k.csidl;
+    return kNone;
+}
+
 ShellFolderDescription DescribeKnownFolder(const WindowsLayout& layout, const ShellVersion& version,
                                            const Guid& folder) {
     if (version.level < ShellLevel::Vista)

@@ -21,6 +21,9 @@ std::optional<Guid> KnownFolderGuid(std::string_view name);
 
 // The shell's answer for a known folder: unsupported for unknown GUIDs, before Vista, and for
 // the 64-bit program folders on a 32-bit system.
+// The CSIDL a known folder shares its place with; -1 for one of its own.
+int KnownFolderCsidl(const Guid& folder);
+
 ShellFolderDescription DescribeKnownFolder(const WindowsLayout& layout, const ShellVersion& version,
                                            const Guid& folder);
 

@@ -140,6 +140,9 @@ private:
     void createStandardFolders();
     void saveConfig();
     FileToken fileToken() const;
+    // A file-system folder where the profile's "User Shell Folders" puts it (a redirected
+    // Documents, Desktop or AppData), else `layoutPath`. `env` expands the value.
+    std::string registeredFolder(int csidl, const std::string& layoutPath, const Environment& env);
 
     std::filesystem::path folder_;
     MachineConfig config_;

@@ -3,6 +3,7 @@
 // user's environment key (its Path appended to the system's) and the volatile environment.
 #include "common/Text.h"
 #include "platform/errors/WinError.h"
+#include "platform/machine/Csidl.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/RegistryPaths.h"
 #include "platform/registry/RegValueData.h"
@@ -99,6 +100,12 @@ void Machine::rebuildEnvironment() {
         AddKey(env, *registry_, HKEY_LOCAL_MACHINE, regpath::kSystemEnvironment, false);
         AddKey(env, *registry_, HKEY_CURRENT_USER, regpath::kUserEnvironment, true);
         AddKey(env, *registry_, HKEY_CURRENT_USER, regpath::kVolatileEnvironment, false);
+        // The variables of redirected profile folders follow "User Shell Folders", as logon sets
+        // them.
+        if (const auto roaming = env.get("APPDATA"))
+            env.set("APPDATA", registeredFolder(CSIDL_APPDATA, *roaming, env));
+        if (const auto local = env.get("LOCALAPPDATA"))
+            env.set("LOCALAPPDATA", registeredFolder(CSIDL_LOCAL_APPDATA, *local, env));
     }
     environment_ = std::move(env);
 }

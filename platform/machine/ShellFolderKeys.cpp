@@ -77,6 +77,16 @@ void WriteFolder(RegistryWriter& w, const FolderKeys& keys, const char* name,
 
 } // namespace
 
+std::optional<ShellFolderValueName> ShellFolderValueOf(int csidl) {
+    for (const auto& v : kUserValues)
+        if (v.csidl == csidl)
+            return ShellFolderValueName{v.name, false};
+    for (const auto& v : kCommonValues)
+        if (v.csidl == csidl)
+            return ShellFolderValueName{v.name, true};
+    return std::nullopt;
+}
+
 void WriteShellFolderKeys(RegistryWriter& w, const MachineFacts& facts) {
     const WindowsLayout& l = facts.layout;
     const bool vista = l.layout == FolderLayout::Vista;

@@ -5,6 +5,7 @@
 #include "platform/machine/VersionProfile.h"
 #include "platform/machine/WindowsLayout.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,6 +25,14 @@ struct ShellVersion {
     uint32_t major = 10;
     uint32_t minor = 0;
 };
+
+// The value that names a folder in "User Shell Folders" (below HKEY_CURRENT_USER, or below
+// HKEY_LOCAL_MACHINE for the folders all users share); null for a folder the key does not hold.
+struct ShellFolderValueName {
+    const char* name;
+    bool common;
+};
+std::optional<ShellFolderValueName> ShellFolderValueOf(int csidl);
 
 ShellFolderDescription DescribeShellFolder(const WindowsLayout& layout, const ShellVersion& version,
                                            int csidl);

@@ -3,6 +3,7 @@
 #include "platform/machine/Csidl.h"
 #include "platform/machine/KnownFolders.h"
 #include "platform/machine/Machine.h"
+#include "platform/registry/RegValueData.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +239,43 @@ TEST_F(SpecialFolders, WindowsSystemAndTemporaryFolders) {
     Machine& me = machine("winme");
     EXPECT_EQ(me.systemDirectory(), "C:\\WINDOWS\\SYSTEM");
     EXPECT_EQ(me.tempPath(), "C:\\WINDOWS\\TEMP\\");
+}
+
+// A profile whose Documents, Desktop or AppData is redirected in "User Shell Folders" (to another
+// folder, with or without variables) gives the redirected place to every way of asking, the
+// environment's variables included; a value that names no full path changes nothing.
+TEST_F(SpecialFolders, RedirectedProfileFoldersFollowTheRegistry) {
+    Machine& win10 = machine("win10");
+    {
+        RegKey key;
+        ASSERT_EQ(win10.registry().openKey(HKEY_CURRENT_USER,
+                                           "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer"
+                                           "\\User Shell Folders",
+                                           KEY_ALL_ACCESS, key),
+                  ERROR_SUCCESS);
+        const auto set = [&](const char* name, uint32_t type, const std::string& text) {
+            ASSERT_EQ(key.setValue(name, type, MakeSzData(text)), ERROR_SUCCESS);
+        };
+        set("Personal", REG_SZ, "C:\\Redirected\\Docs");
+        set("Desktop", REG_EXPAND_SZ, "%USERPROFILE%\\Cloud\\Desktop\\");
+        set("AppData", REG_EXPAND_SZ, "C:\\Roaming");
+        set("My Music", REG_SZ, "relative\\music");
+    }
+    for (const char* folder :
+         {"C:\\Redirected\\Docs", "C:\\Users\\u\\Cloud\\Desktop", "C:\\Roaming"})
+        ASSERT_TRUE(win10.files().forceDirectories(folder)) << folder;
+    win10.rebuildEnvironment();
+
+    EXPECT_EQ(FolderPath(win10, CSIDL_PERSONAL), "C:\\Redirected\\Docs");
+    EXPECT_EQ(FolderPath(win10, CSIDL_DESKTOPDIRECTORY), "C:\\Users\\u\\Cloud\\Desktop");
+    EXPECT_EQ(FolderPath(win10, CSIDL_APPDATA), "C:\\Roaming");
+    EXPECT_EQ(FolderPath(win10, CSIDL_MYMUSIC | CSIDL_FLAG_DONT_VERIFY), "C:\\Users\\u\\Music");
+    std::string known;
+    ASSERT_EQ(win10.getKnownFolderPath(*KnownFolderGuid("FOLDERID_Documents"), known), S_OK);
+    EXPECT_EQ(known, "C:\\Redirected\\Docs");
+    SpecialFolderInfo info;
+    ASSERT_EQ(win10.getSpecialFolderLocation(CSIDL_DESKTOPDIRECTORY, info), S_OK);
+    EXPECT_EQ(info.path, "C:\\Users\\u\\Cloud\\Desktop");
+    EXPECT_EQ(win10.expandEnvironmentStrings("%APPDATA%"), "C:\\Roaming");
+    EXPECT_EQ(win10.expandEnvironmentStrings("%LOCALAPPDATA%"), "C:\\Users\\u\\AppData\\Local");
 }
