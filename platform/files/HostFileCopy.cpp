@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,6 +175,21 @@ bool WriteHostFile(const std::string& target, std::string_view bytes, uint32_t a
         return false;
     }
     return MoveIntoPlace(ok, err, temporary, target, attributes, true);
+}
+
+void CopyUserExtendedAttributes(const std::string& from, const std::string& to) {
+    char names[4096];
+    const ssize_t length = llistxattr(from.c_str(), names, sizeof names);
+    for (ssize_t at = 0; length > 0 && at < length;
+         at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const char* name = names + at;
+        if (std::strncmp(name, "user.", 5) != 0)
+            continue;
+        char value[4096];
+        const ssize_t size = lgetxattr(from.c_str(), name, value, sizeof value);
+        if (size >= 0)
+            lsetxattr(to.c_str(), name, value, static_cast<size_t>(size), 0);
+    }
 }
 
 } // namespace platform

@@ -21,6 +21,10 @@ int OpenHostFileForReading(const std::string& hostPath);
 // error set.
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace);
 
+// Copies the user.* extended attributes of a host entry (the machine keeps Windows attributes
+// and creation times there) onto another, links themselves rather than their targets.
+void CopyUserExtendedAttributes(const std::string& from, const std::string& to);
+
 // Writes `bytes` as the content of `target` (created or replaced) through a temporary file
 // beside it that is flushed and renamed into place; the file gets `attributes` and, when given,
 // the creation time of the file it replaces (the new content is the same file to Windows).

@@ -1,5 +1,6 @@
 #include "platform/import/DriveCopy.h"
 
+#include "common/FileDescriptor.h"
 #include "common/Text.h"
 #include "platform/files/HostFileCopy.h"
 #include "platform/import/ImportError.h"
@@ -21,38 +22,8 @@ namespace {
     throw EImportError("cannot " + what + " " + path + ": " + std::strerror(errno));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-void CopyExtendedAttributes(const std::string& from, const std::string& to) {
-    char names[4096];
-    const ssize_t length = llistxattr(from.c_str(), names, sizeof names);
-    for (ssize_t at = 0; length > 0 && at < length;
-         at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-        const char* name = names + at;
-        if (std::strncmp(name, "user.", 5) != 0)
-            continue;
-        char value[4096];
-        const ssize_t size = lgetxattr(from.c_str(), name, value, sizeof value);
-        if (size >= 0)
-            lsetxattr(to.c_str(), name, value, static_cast<size_t>(size), 0);
-    }
-}
-
 void KeepModeAndTimes(const std::string& from, const std::string& to, const struct stat& st) {
-    CopyExtendedAttributes(from, to);
+    CopyUserExtendedAttributes(from, to);
     chmod(to.c_str(), st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     utimensat(AT_FDCWD, to.c_str(), times, 0);
@@ -126,10 +97,10 @@ private:
     }
 
     void file(const std::string& source, const std::string& target, const struct stat& st) {
-        Descriptor in(OpenHostFileForReading(source));
+        FileDescriptor in(OpenHostFileForReading(source));
         if (in.get() < 0)
             Fail("read", source);
-        Descriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        FileDescriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0)
             Fail("create", target);
         if (ioctl(out.get(), FICLONE, in.get()) == 0) {

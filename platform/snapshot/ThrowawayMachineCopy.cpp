@@ -1,5 +1,7 @@
 #include "platform/snapshot/ThrowawayMachineCopy.h"
 
+#include "common/FileDescriptor.h"
+#include "platform/files/HostFileCopy.h"
 #include "platform/files/HostFileMetadata.h"
 #include "platform/machine/MachineConfig.h"
 
@@ -27,37 +29,6 @@ namespace fs = std::filesystem;
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The user.* extended attributes (Windows attributes, set creation times) go with the copy.
-void CopyExtendedAttributes(const std::string& from, const std::string& to) {
-    char names[4096];
-    const ssize_t length = llistxattr(from.c_str(), names, sizeof names);
-    for (ssize_t at = 0; length > 0 && at < length;
-         at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-        const char* name = names + at;
-        if (std::strncmp(name, "user.", 5) != 0)
-            continue;
-        char value[256];
-        const ssize_t size = lgetxattr(from.c_str(), name, value, sizeof value);
-        if (size >= 0)
-            lsetxattr(to.c_str(), name, value, static_cast<size_t>(size), 0);
-    }
-}
-
 // The host cannot set birth times, so the copy keeps the machine's creation time the way the
 // machine keeps a set one.
 void KeepCreationTime(const std::string& from, const std::string& to) {
@@ -67,7 +38,7 @@ void KeepCreationTime(const std::string& from, const std::string& to) {
 }
 
 void KeepTimesAndMode(const std::string& from, const std::string& to, const struct stat& st) {
-    CopyExtendedAttributes(from, to);
+    CopyUserExtendedAttributes(from, to);
     KeepCreationTime(from, to);
     chmod(to.c_str(), st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
@@ -102,10 +73,10 @@ void CopyContent(int in, int out, const std::string& from) {
 }
 
 void CopyFile(const std::string& from, const std::string& to, const struct stat& st) {
-    Descriptor in(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor in(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
         Fail("cannot read", from);
-    Descriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         Fail("cannot create", to);
     CopyContent(in.get(), out.get(), from);

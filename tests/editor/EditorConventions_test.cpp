@@ -5,6 +5,7 @@
 #include "editor/PluginMemo.h"
 #include "editor/ProgramIcon.h"
 #include "editor/QtTranslations.h"
+#include "editor/ReadableColour.h"
 #include "editor/SearchDialogs.h"
 #include "engine/UMagicCleaner.h"
 #include "tests/editor/support/EditorTestWindow.h"
@@ -157,20 +158,6 @@ TEST(EditorQtTexts, FileDialogSpeaksGerman) {
         texts << button->text();
     EXPECT_TRUE(texts.contains("Abbrechen")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("Datei&name:")) << texts.join(" | ").toStdString();
-}
-
-double RelativeLuminance(const QColor& colour) {
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Under each style that ships, the captions in the search dialogs and in a message box of the
