@@ -5,6 +5,7 @@
 //   "L <text>"    the library could not be loaded (the loader's text)
 //   "P"           it has no such entry point
 // A fault or an exit inside the library ends this process before it answers.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,10 @@ void Answer(const std::string& line) {
 int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
+    // A fault in the library ends this process by its signal, which the caller reports, even
+    // where a sanitizer's runtime would catch it and exit instead.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(fault, SIG_DFL);
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* text = dlerror();
