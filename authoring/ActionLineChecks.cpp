@@ -134,30 +134,30 @@ bool HasWildcard(std::string_view text) {
     return text.find_first_of("*?") != std::string_view::npos;
 }
 
-// The file spec with "/" as "\", as the executor reads it.
-std::string BackslashSpec(std::string_view written) {
-    std::string spec(written);
-    for (char& c : spec)
+// The file path with "/" as "\", as the executor reads it.
+std::string BackslashPath(std::string_view written) {
+    std::string path(written);
+    for (char& c : path)
         if (c == '/')
             c = '\\';
-    return spec;
+    return path;
 }
 
-void CheckFileSpec(const ActionLine& a, std::string_view subType) {
+void CheckFilePath(const ActionLine& a, std::string_view subType) {
     // The name follows the last backslash or "/".
     const std::string_view written = a.param(1);
     const std::size_t last = written.find_last_of("\\/");
     const std::string_view name =
         last == std::string_view::npos ? written : written.substr(last + 1);
-    const std::string spec = BackslashSpec(written);
+    const std::string path = BackslashPath(written);
     const bool deletes = subType == "delete" || subType == "rebootdelete";
-    // A mask in the field after a spec that names no mask: the executor searches the spec's
+    // A mask in the field after a path that names no mask: the executor searches the path's
     // last part as a file name ("%TEMP%" looks for a file named "Temp") and deletes nothing.
     const bool maskFollows = deletes && a.params() >= 3 && a.param(2) != "++" &&
                              !HasWildcard(name) && HasWildcard(a.param(2));
     if (maskFollows) {
         const std::string joined =
-            spec + (spec.empty() || spec.back() == '\\' ? "" : "\\") + std::string(a.param(2));
+            path + (path.empty() || path.back() == '\\' ? "" : "\\") + std::string(a.param(2));
         a.atParam(2, Severity::Error, "file-mask-in-next-field",
                   "Die Maske " + Quoted(a.param(2)) +
                       " steht im nächsten Feld und wird nicht gesucht; " +
@@ -171,7 +171,7 @@ void CheckFileSpec(const ActionLine& a, std::string_view subType) {
     a.atParam(1, Severity::Error, "file-spec-no-name",
               "Dateiangabe " + Quoted(a.param(1)) +
                   " ohne Dateinamen findet keine Datei; eine Maske anhängen, z. B. " +
-                  Quoted(spec + "*") + " für jede Datei");
+                  Quoted(path + "*") + " für jede Datei");
 }
 
 // "*.*" takes only names with a dot: a name such as "Cookies" stays.
@@ -378,7 +378,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
             CheckRename(a);
             break;
         }
-        CheckFileSpec(a, sub->word);
+        CheckFilePath(a, sub->word);
         CheckStarDotStar(a);
         if (sub->word == "delete" || sub->word == "rebootdelete") {
             CheckPlusPlus(a, 2);

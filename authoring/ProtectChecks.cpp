@@ -88,7 +88,7 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
                   std::string_view text) {
         sink.report(line, line.valueOffset + offset, length, Severity::Warning, id, text);
     };
-    // Masks: the name part of a two-field spec, or each mask of a three-field line.
+    // Masks: the name part of a two-field line, or each mask of a three-field line.
     FieldList masks;
     if (fields.size() == 2) {
         const std::size_t cut = fields[1].text.rfind('\\');
@@ -148,12 +148,12 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
 void CheckFileWithoutExtension(const SourceLine& line, const FieldList& fields, LintSink& sink) {
     if (fields.size() != 2 || !AnsiLowerCase(fields[0].text).starts_with("file"))
         return;
-    const std::string_view spec = fields[1].text;
-    const std::size_t cut = spec.find_last_of('\\');
-    if (cut == std::string_view::npos || cut + 1 >= spec.size() ||
-        spec.find('*') != std::string_view::npos)
+    const std::string_view target = fields[1].text;
+    const std::size_t cut = target.find_last_of('\\');
+    if (cut == std::string_view::npos || cut + 1 >= target.size() ||
+        target.find('*') != std::string_view::npos)
         return;
-    const std::string_view name = spec.substr(cut + 1);
+    const std::string_view name = target.substr(cut + 1);
     if (name.find('.') != std::string_view::npos)
         return;
     sink.report(line, line.valueOffset + fields[1].offset + cut + 1, name.size(), Severity::Warning,
@@ -161,7 +161,7 @@ void CheckFileWithoutExtension(const SourceLine& line, const FieldList& fields, 
                 "Ohne Endung gilt " + Quoted(name) +
                     " als Ordner: geschützt ist nur, was in einem Ordner dieses Namens liegt, "
                     "nicht die Datei. " +
-                    Quoted(std::string(fields[0].text) + "|" + std::string(spec.substr(0, cut)) +
+                    Quoted(std::string(fields[0].text) + "|" + std::string(target.substr(0, cut)) +
                            "|" + std::string(name)) +
                     " schreiben");
 }

@@ -193,20 +193,20 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
     }
     if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
         return;
-    const std::string_view spec = expanded;
-    const std::size_t cut = spec.find_last_of("\\/");
+    const std::string_view written = expanded;
+    const std::size_t cut = written.find_last_of("\\/");
     if (cut == std::string_view::npos)
         return;
-    const std::string_view masks = spec.substr(cut + 1);
+    const std::string_view masks = written.substr(cut + 1);
     const bool everything = masks == "*" || masks == "*.*";
-    if (!everything && !CouldBeBroad(spec.substr(0, cut)))
+    if (!everything && !CouldBeBroad(written.substr(0, cut)))
         return;
-    const FolderFacts folder = ExamineFolder(spec.substr(0, cut));
+    const FolderFacts folder = ExamineFolder(written.substr(0, cut));
     bool recursive = false;
     for (std::size_t f = 3; f < fields.size() && f <= 4; ++f)
         recursive = recursive || fields[f].text == "++";
     if (folder.broad) {
-        warn("safety-broad-folder", "Löscht Dateien in " + Quoted(spec.substr(0, cut)) +
+        warn("safety-broad-folder", "Löscht Dateien in " + Quoted(written.substr(0, cut)) +
                                         ", einem Laufwerk oder Systemordner; einen Unterordner "
                                         "angeben");
         return;
@@ -214,7 +214,7 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
     if (everything && recursive && folder.variableOnly)
         warn("safety-wildcard-recursive", "„" + std::string(masks) +
                                               "“ mit „++“ löscht jede Datei unter " +
-                                              Quoted(spec.substr(0, cut)) +
+                                              Quoted(written.substr(0, cut)) +
                                               "; eine engere Maske oder einen Unterordner angeben");
 }
 

@@ -137,11 +137,12 @@ void ConvertFileKey(const Winapp2Key& key, Winapp2Draft& draft) {
         foldersStay = foldersStay || parsed.removeSelf;
         const bool subfolders = parsed.recurse || parsed.removeSelf;
         for (const auto& [sub, names] : GroupBySubfolder(parsed.masks)) {
-            std::string spec = EngineFolder(folder + (sub.empty() ? "" : "\\" + sub));
+            std::string folderPath = EngineFolder(folder + (sub.empty() ? "" : "\\" + sub));
             std::string joined;
             for (const std::string& name : names)
                 joined += (joined.empty() ? "" : ";") + EngineMask(name);
-            lines.push_back("file|delete|" + spec + "\\" + joined + (subfolders ? "|++" : "|-"));
+            lines.push_back("file|delete|" + folderPath + "\\" + joined +
+                            (subfolders ? "|++" : "|-"));
         }
     }
     if (foldersStay) {

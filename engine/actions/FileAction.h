@@ -3,9 +3,9 @@
 // deletion at the next start, renames one file, copies or moves files into another folder.
 //
 //   file|delete|<folder>\<mask>[;<mask>...]|<"++" or anything>[|++]
-//   file|rebootdelete|<spec>|<"++" or anything>[|++]
-//   file|rename|<spec>|<new name>
-//   file|move|<spec>|<target folder>[|++]      file|copy|<spec>|<target folder>[|++]
+//   file|rebootdelete|<path>|<"++" or anything>[|++]
+//   file|rename|<path>|<new name>
+//   file|move|<path>|<target folder>[|++]      file|copy|<path>|<target folder>[|++]
 #include "common/StringList.h"
 
 #include <string>

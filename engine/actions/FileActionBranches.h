@@ -12,7 +12,7 @@ class TMagicCleaner;
 struct TFileActionRequest {
     std::string subType;    // parameter 0 as written
     std::string fileSpec;   // parameter 1, "/" turned into "\" and the environment expanded
-    std::string folderPart; // the file spec up to and including its last "\"
+    std::string folderPart; // the written path up to and including its last "\"
     std::string parameter2; // new name (rename) or target folder (move, copy)
     TFileList files;        // the file list: full paths and sizes
 };

@@ -16,7 +16,7 @@ struct TFileList {
     std::vector<uint64_t> sizes; // in bytes, one per path
 };
 
-// The part of a file spec up to and including its last "\"; empty without one.
+// The part of a file path up to and including its last "\"; empty without one.
 std::string FolderPartOf(const std::string& fileSpec);
 
 // Appends the files to `list`. False when an enumeration failed (the list keeps what was found).

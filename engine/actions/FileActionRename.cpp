@@ -21,7 +21,7 @@ bool RunFileRename(TMagicCleaner& engine, const TFileActionRequest& request,
     engine.DoLog(FormatMessageText("Benenne Datei um von %s nach %s", {request.fileSpec, newPath}));
     if (engine.Report())
         return true;
-    // The spec names the file; the listed path is the name it has on disk. The new name is a
+    // The written path names the file; the listed path is the name it has on disk. The new name is a
     // destination as a move's is: it may lead through a link into a protected folder.
     TProtectedTargets targets(engine, protectedItems);
     if (targets.IsProtected(request.fileSpec) || targets.IsProtected(request.files.paths[0]) ||

@@ -1,5 +1,5 @@
 // file|copy and file|move: every unprotected file goes to the target folder, keeping its path
-// below the file spec's folder (RebasePath). Destination folders are created even in Report
+// below the written path's folder (RebasePath). Destination folders are created even in Report
 // mode, so a simulation shows the tree it would fill.
 #include "engine/UMagicCleaner.h"
 #include "engine/actions/FileActionBranches.h"
