@@ -36,7 +36,6 @@ const std::array<TSageHandler, 17> SageHandlers = {{
 
 namespace {
 
-constexpr std::string_view kSageMarker = "|SAGE_";
 // Between two looks at the clean-up program: short enough that its end is seen at once, long
 // enough that the wait costs no processor time.
 constexpr std::chrono::milliseconds kWaitRound{20};
@@ -77,11 +76,10 @@ bool PrepareSageFlags(platform::Machine& machine, int index) {
 
 void MagicCleanerDoInternAction(platform::Machine& machine, const TLogLineSink& AddToLog,
                                 const std::string& ActionName, bool JustReport) {
-    const std::size_t marker = FindTextIgnoreCase(ActionName, kSageMarker);
-    if (marker == std::string::npos)
+    if (FindTextIgnoreCase(ActionName, SageMarker) == std::string::npos)
         return;
-    const int number = StrToIntDef(ActionName.substr(marker + kSageMarker.size()), -1);
-    if (number < 0 || number > SageAllCategories) {
+    const int number = SageFunctionNumber(ActionName);
+    if (number < 0) {
         AddToLog("Fehler: Spezialfunktion nicht definiert ...");
         return;
     }

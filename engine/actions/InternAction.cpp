@@ -9,9 +9,9 @@
 #include "system/QZBaseUtils.h"
 
 int BrowserTweakNumber(const std::string& line) {
-    const std::string lowered = AnsiLowerCase(line);
-    if (lowered.find("|sage_") != std::string::npos)
+    if (FindTextIgnoreCase(line, SageMarker) != std::string::npos)
         return 0;
+    const std::string lowered = AnsiLowerCase(line);
     const int32_t number = StrToIntDef(TextAfterOrEmpty(lowered, "_"), -1);
     return number >= 1 && number <= 8 ? number : 0;
 }

@@ -23,10 +23,9 @@ const std::array<const char*, SageAllCategories> SageCategoryKeys = {
 };
 
 int SageFunctionNumber(const std::string& line) {
-    static constexpr std::string_view kMarker = "|SAGE_";
-    const std::size_t marker = FindTextIgnoreCase(line, kMarker);
+    const std::size_t marker = FindTextIgnoreCase(line, SageMarker);
     if (marker == std::string::npos)
         return -1;
-    const int number = StrToIntDef(line.substr(marker + kMarker.size()), -1);
+    const int number = StrToIntDef(line.substr(marker + SageMarker.size()), -1);
     return number >= 0 && number <= SageAllCategories ? number : -1;
 }

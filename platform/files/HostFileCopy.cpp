@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,39 +17,6 @@
 
 namespace platform {
 namespace {
-
-bool CopyContent(int in, int out) {
-    for (;;) {
-        const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return true;
-        if (copied > 0)
-            continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-            break; // the kernel cannot copy between these files: copy by hand
-        return false;
-    }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t got = read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
 
 std::string TemporaryNameBeside(const std::string& target) {
     static std::atomic<unsigned> counter{0};
@@ -133,7 +102,8 @@ bool CopyHostFile(const std::string& source, const std::string& target, bool rep
         close(in);
         return Fail(err);
     }
-    bool ok = CopyContent(in, out);
+    const ContentCopy content = CopyHostFileContent(in, out);
+    bool ok = content == ContentCopy::Cloned || content == ContentCopy::Copied;
     int err = errno;
     if (ok) {
         const timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
@@ -189,6 +159,46 @@ void CopyUserExtendedAttributes(const std::string& from, const std::string& to) 
         const ssize_t size = lgetxattr(from.c_str(), name, value, sizeof value);
         if (size >= 0)
             lsetxattr(to.c_str(), name, value, static_cast<size_t>(size), 0);
+    }
+}
+
+ContentCopy CopyHostFileContent(int in, int out) {
+    if (ioctl(out, FICLONE, in) == 0)
+        return ContentCopy::Cloned;
+    const auto failed = [] {
+        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS
+                   ? ContentCopy::WriteFailed
+                   : ContentCopy::ReadFailed;
+    };
+    for (;;) {
+        const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return ContentCopy::Copied;
+        if (copied > 0)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break; // the kernel cannot copy between these files: copy by hand from here
+        return failed();
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return ContentCopy::Copied;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ContentCopy::ReadFailed;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return ContentCopy::WriteFailed;
+            }
+            done += put;
+        }
     }
 }
 

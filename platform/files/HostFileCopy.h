@@ -21,6 +21,12 @@ int OpenHostFileForReading(const std::string& hostPath);
 // error set.
 bool CopyHostFile(const std::string& source, const std::string& target, bool replace);
 
+// Copies the whole content of one open host file into another, from where both stand: a clone
+// (reflink) where the file system can, else in the kernel, else through a buffer. On failure
+// errno tells why.
+enum class ContentCopy { Cloned, Copied, ReadFailed, WriteFailed };
+ContentCopy CopyHostFileContent(int in, int out);
+
 // Copies the user.* extended attributes of a host entry (the machine keeps Windows attributes
 // and creation times there) onto another, links themselves rather than their targets.
 void CopyUserExtendedAttributes(const std::string& from, const std::string& to);

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -103,37 +101,19 @@ private:
         FileDescriptor out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0)
             Fail("create", target);
-        if (ioctl(out.get(), FICLONE, in.get()) == 0) {
+        switch (CopyHostFileContent(in.get(), out.get())) {
+        case ContentCopy::Cloned:
             ++counts.reflinked;
-        } else {
-            copyContent(in.get(), out.get(), source, target);
+            break;
+        case ContentCopy::Copied:
             ++counts.copied;
+            break;
+        case ContentCopy::ReadFailed:
+            Fail("read", source);
+        case ContentCopy::WriteFailed:
+            Fail("write", target);
         }
         KeepModeAndTimes(source, target, st);
-    }
-
-    void copyContent(int in, int out, const std::string& source, const std::string& target) {
-        for (;;) {
-            const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (copied == 0)
-                return;
-            if (copied < 0)
-                break;
-        }
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t got = read(in, buffer, sizeof buffer);
-            if (got < 0)
-                Fail("read", source);
-            if (got == 0)
-                return;
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-                if (put < 0)
-                    Fail("write", target);
-                done += put;
-            }
-        }
     }
 
     // Whether a relative link's target lies inside the source, taken by its text: the folders

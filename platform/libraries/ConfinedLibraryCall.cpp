@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,14 +21,6 @@ namespace {
 std::string LibraryHostProgram() {
     const char* configured = std::getenv("TRALVINE_LIBRARY_HOST");
     return configured && *configured ? configured : TRALVINE_LIBRARY_HOST;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words)
-        pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Reads the child's answer line until it comes, the child closes its end, or the deadline passes
@@ -85,8 +78,8 @@ LibraryCallResult CallLibraryEntryPoint(Machine& machine, std::string_view windo
     call.confined = !words.empty();
     words.insert(words.end(), {LibraryHostProgram(), *hostPath, entryPoint});
     std::vector<std::string> environment = ForeignCodeEnvironment();
-    std::vector<char*> argv = Pointers(words);
-    std::vector<char*> envp = Pointers(environment);
+    std::vector<char*> argv = ExecPointers(words);
+    std::vector<char*> envp = ExecPointers(environment);
 
     int answerPipe[2];
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -104,9 +97,7 @@ LibraryCallResult CallLibraryEntryPoint(Machine& machine, std::string_view windo
         dup2(devNull, 1);
         dup2(devNull, 2);
         dup2(answerPipe[1], 3);
-        for (int fd = 4, last = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < last && fd < 65536;
-             ++fd)
-            close(fd);
+        close_range(4, ~0U, 0);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -13,8 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace platform {
 
 namespace {
@@ -46,8 +44,8 @@ struct Pipe {
 };
 
 // Only async-signal-safe calls from here on: the caller may have threads.
-[[noreturn]] void ExecInChild(const char* program, char* const* argv, const char* folder,
-                              int devNull, int errorPipe, bool confined) {
+[[noreturn]] void ExecInChild(const char* program, char* const* argv, char* const* envp,
+                              const char* folder, int devNull, int errorPipe, bool confined) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -64,7 +62,7 @@ struct Pipe {
         fcntl(errorPipe, F_SETFD, 0);
     int err = 0;
     if (chdir(folder) == 0) {
-        execve(program, argv, environ);
+        execve(program, argv, envp);
         err = errno;
     } else {
         err = errno;
@@ -117,10 +115,9 @@ std::unique_ptr<ProcessHandle> StartProgram(Machine& machine, std::string_view p
     // Confined, the program is started by the confining program, which then becomes it.
     const std::vector<std::string> confinement = ConfinementCommand(machine, errors.write);
     arguments.insert(arguments.begin(), confinement.begin(), confinement.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(arguments);
+    std::vector<std::string> environment = ForeignCodeEnvironment();
+    std::vector<char*> envp = ExecPointers(environment);
     if (devNull < 0 || errors.read < 0 || started.read < 0) {
         SetLastError(WinErrorFromErrno(errno));
         if (devNull >= 0)
@@ -140,7 +137,7 @@ std::unique_ptr<ProcessHandle> StartProgram(Machine& machine, std::string_view p
                 _exit(program > 0 ? 0 : 127);
             }
         }
-        ExecInChild(argv[0], argv.data(), folder->c_str(), devNull, errors.write,
+        ExecInChild(argv[0], argv.data(), envp.data(), folder->c_str(), devNull, errors.write,
                     !confinement.empty());
     }
     close(devNull);

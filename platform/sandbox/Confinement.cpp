@@ -19,11 +19,8 @@ std::string ConfineProgram() {
 }
 
 // Runs the words with every descriptor on /dev/null; true when they exit with 0.
-bool RunsCleanly(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+bool RunsCleanly(std::vector<std::string> words) {
+    std::vector<char*> argv = ExecPointers(words);
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_RDWR);
@@ -86,6 +83,14 @@ std::vector<std::string> ForeignCodeEnvironment() {
         variables.emplace_back(text);
     }
     return variables;
+}
+
+std::vector<char*> ExecPointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 } // namespace platform

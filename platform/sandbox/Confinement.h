@@ -33,4 +33,7 @@ std::vector<std::string> ConfinementCommand(const Machine& machine, int errorFd 
 // host's loader pull in libraries from elsewhere (LD_PRELOAD, LD_LIBRARY_PATH, LD_AUDIT).
 std::vector<std::string> ForeignCodeEnvironment();
 
+// The null-terminated pointer array that exec takes, over words that outlive it.
+std::vector<char*> ExecPointers(std::vector<std::string>& words);
+
 } // namespace platform

@@ -12,10 +12,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sqlite3.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -45,33 +43,6 @@ void KeepTimesAndMode(const std::string& from, const std::string& to, const stru
     utimensat(AT_FDCWD, to.c_str(), times, 0);
 }
 
-void CopyContent(int in, int out, const std::string& from) {
-    if (ioctl(out, FICLONE, in) == 0)
-        return;
-    for (;;) {
-        const ssize_t copied = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return;
-        if (copied < 0)
-            break;
-    }
-    // Neither clone nor in-kernel copy: copy through a buffer from where copy_file_range stopped.
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0)
-            Fail("cannot read", from);
-        if (got == 0)
-            return;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0)
-                Fail("cannot write copy of", from);
-            done += put;
-        }
-    }
-}
-
 void CopyFile(const std::string& from, const std::string& to, const struct stat& st) {
     FileDescriptor in(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
@@ -79,7 +50,15 @@ void CopyFile(const std::string& from, const std::string& to, const struct stat&
     FileDescriptor out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         Fail("cannot create", to);
-    CopyContent(in.get(), out.get(), from);
+    switch (CopyHostFileContent(in.get(), out.get())) {
+    case ContentCopy::Cloned:
+    case ContentCopy::Copied:
+        break;
+    case ContentCopy::ReadFailed:
+        Fail("cannot read", from);
+    case ContentCopy::WriteFailed:
+        Fail("cannot write copy of", from);
+    }
     KeepTimesAndMode(from, to, st);
 }
 

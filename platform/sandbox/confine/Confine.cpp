@@ -155,8 +155,6 @@ int main(int argc, char** argv) {
         Fail(std::string("cannot enter ") + folder);
     std::free(folder);
 
-    for (const char* name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"})
-        unsetenv(name);
     if (errorFd >= 0)
         fcntl(errorFd, F_SETFD, FD_CLOEXEC);
     execv(argv[first], argv + first);
