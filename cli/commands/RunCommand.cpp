@@ -9,12 +9,8 @@
 #include "engine/UMagicCleaner.h"
 #include "platform/machine/Machine.h"
 #include "pluginfile/Utf8PluginFiles.h"
-#include "system/USystemLevel.h"
-#include "testbench/ChangeCapture.h"
 #include "testbench/ChangeReport.h"
-#include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/EngineSetup.h"
-#include "testbench/PreviewMachine.h"
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
 #include "testbench/TestRun.h"
@@ -199,7 +195,6 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
     platform::Machine& machine = platform::Machine::current();
     if (options.changes)
         CheckChangeReportFile(*options.changes, machine);
-    InitSystemLevel(machine);
     if (options.backupDir)
         CheckBackupFolder(machine, *options.backupDir);
 
