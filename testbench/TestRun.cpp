@@ -37,8 +37,15 @@ TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink
     }
     ConnectRunLog(engine, sink);
     ConnectSpecialFunctions(engine, sink);
+    if (errorSink)
+        engine.OnError = [this](const std::string& line) {
+            errorSink(line);
+            return true;
+        };
     if (bindEngine)
         bindEngine(engine);
+    if (prompt.AskPath || prompt.AskFile)
+        engine.SetVarPrompt(prompt);
     // A cancel request stops the run before its next action, as the host's own cancel does.
     TActionBeforeFunction before = engine.OnBeforeAction;
     engine.OnBeforeAction = [this, before](const std::string& name, TActionTyp type) {

@@ -4,6 +4,7 @@
 // The run makes its own engine (the editor's defaults), on the machine or, for a preview, on a
 // throwaway copy of it; a front end adds only its own bindings (prompts, colours) and shows the
 // lines and the result.
+#include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "testbench/RunLog.h"
@@ -47,9 +48,15 @@ class TTestRun {
 public:
     TTestRun(platform::Machine& machine, TTestRunOptions options);
 
-    // Called on the run's engine after the defaults and the log are bound: a front end's
-    // prompts and its own event bindings.
+    // Called on the run's engine after the defaults and the log are bound. A preview may run
+    // in a process of its own: this sets only the engine's own behaviour (file reading hooks,
+    // fixed answers) and touches no state of the front end.
     std::function<void(TMagicCleaner&)> bindEngine;
+    // The engine's failures, which are log lines too; without one they go to the sink.
+    TLogLineSink errorSink;
+    // Asked when a plug-in variable needs the user. These and the sinks are always called in
+    // the front end's own process, so they may show dialogs and touch widgets.
+    TVariablePrompt prompt;
 
     // Runs the plug-in; a real run needs the process's current machine (the deletion library
     // works on it) and raises EMachineError on any other. The log lines go to `sink` in the
