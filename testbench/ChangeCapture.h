@@ -2,22 +2,43 @@
 // What a run changes on a machine: a snapshot before the run, and after it the difference.
 #include "platform/snapshot/SnapshotDifference.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
+
+// How the machine a run works on stands to the machine whose changes are told, where the two
+// differ (a preview's copy or overlay).
+struct TChangeBasis {
+    // Whether a file whose facts agree still differs from the machine's.
+    platform::ContentComparer contentDiffers;
+    // The creation time a file or folder had in the machine when the run's machine holds it as
+    // a new host file (an overlay copies a file up, with a birth time of its own, the first
+    // time it is written); nothing for an entry that is not such a copy.
+    std::function<std::optional<platform::FILETIME>(const platform::FileEntry& after)>
+        creationOrigin;
+};
 
 class TChangeCapture {
 public:
-    explicit TChangeCapture(platform::Machine& machine,
-                            platform::ContentComparer contentDiffers = {})
-        : machine_(machine), contentDiffers_(std::move(contentDiffers)),
-          before_(platform::TakeSnapshot(machine)) {}
+    explicit TChangeCapture(platform::Machine& machine, TChangeBasis basis = {})
+        : machine_(machine), basis_(std::move(basis)), before_(platform::TakeSnapshot(machine)) {}
 
     // The changes since the capture began.
     std::vector<platform::MachineChange> changes() const {
-        return platform::Difference(before_, platform::TakeSnapshot(machine_), contentDiffers_);
+        platform::MachineSnapshot after = platform::TakeSnapshot(machine_);
+        if (basis_.creationOrigin)
+            for (auto& [path, entry] : after.files) {
+                const auto was = before_.files.find(path);
+                if (was == before_.files.end() || was->second.creation == entry.creation)
+                    continue;
+                if (const std::optional<platform::FILETIME> origin = basis_.creationOrigin(entry))
+                    entry.creation = *origin;
+            }
+        return platform::Difference(before_, after, basis_.contentDiffers);
     }
 
 private:
     platform::Machine& machine_;
-    platform::ContentComparer contentDiffers_;
+    TChangeBasis basis_;
     platform::MachineSnapshot before_;
 };

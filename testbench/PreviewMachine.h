@@ -7,6 +7,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "platform/snapshot/ThrowawayMachineCopy.h"
+#include "testbench/ChangeCapture.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ public:
     platform::Machine& machine() { return platform::Machine::current(); }
     // The copy was the machine when the preview began, so the machine's own file is the content
     // a file of the copy had before the run.
-    platform::ContentComparer contentComparer() const;
+    TChangeBasis changeBasis() const;
 
 private:
     platform::ThrowawayMachineCopy copy_;

@@ -5,6 +5,7 @@
 #include "testbench/ChangeCapture.h"
 #include "testbench/DiskCleanupSpecialFunctions.h"
 #include "testbench/EngineSetup.h"
+#include "testbench/OverlayPreview.h"
 #include "testbench/PreviewMachine.h"
 
 TTestRun::TTestRun(platform::Machine& machine, TTestRunOptions options)
@@ -12,20 +13,37 @@ TTestRun::TTestRun(platform::Machine& machine, TTestRunOptions options)
 
 TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink) {
     cancelRequested_ = false;
-    const bool preview = options_.mode == TTestRunMode::Preview;
-    const bool real = options_.mode != TTestRunMode::Simulated;
-    // A preview's copy is the current machine while it lasts (the deletion library works on
-    // the current machine); the machine itself stays as it is.
     // The deletion library works on the current machine: a real run elsewhere would reach the
     // wrong machine.
     if (options_.mode == TTestRunMode::Real && &machine_ != platform::Machine::currentOrNull())
         throw platform::EMachineError("a real run works on the current machine only");
-    std::optional<TPreviewMachine> copy;
-    if (preview)
-        copy.emplace(machine_);
-    platform::Machine& machine = preview ? copy->machine() : machine_;
-    InitSystemLevel(machine);
+    const TTestRunCalls calls{sink, errorSink, prompt, [this] { return cancelRequested_.load(); }};
+    if (options_.mode != TTestRunMode::Preview)
+        return runOn(machine_, read, calls, options_.mode == TTestRunMode::Real, false, {});
 
+    std::string reason;
+    std::optional<TTestRunResult> result = RunPreviewOnOverlay(
+        machine_, calls,
+        [&](platform::Machine& overlay, const TTestRunCalls& childCalls,
+            const TChangeBasis& changeBasis) {
+            return runOn(overlay, read, childCalls, true, true, changeBasis);
+        },
+        reason);
+    if (result)
+        return *result;
+    // A preview's copy is the current machine while it lasts; the machine itself stays as it is.
+    TPreviewMachine copy(machine_);
+    result = runOn(copy.machine(), read, calls, true, true, copy.changeBasis());
+    static std::atomic<bool> noted{false};
+    if (!noted.exchange(true))
+        result->previewNote = "the preview runs on a copy of the machine: " + reason;
+    return *result;
+}
+
+TTestRunResult TTestRun::runOn(platform::Machine& machine, const TPluginReader& read,
+                               const TTestRunCalls& calls, bool real, bool preview,
+                               const TChangeBasis& changeBasis) {
+    InitSystemLevel(machine);
     TMagicCleaner engine(machine);
     ApplyEditorEngineDefaults(engine);
     engine.SetCollectionMode(options_.collect);
@@ -35,28 +53,29 @@ TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink
         engine.SetBackupRegistryKeys(true);
         engine.SetBackupPath(*options_.backupFolder);
     }
+    const TLogLineSink& sink = calls.sink;
     ConnectRunLog(engine, sink);
     ConnectSpecialFunctions(engine, sink);
-    if (errorSink)
-        engine.OnError = [this](const std::string& line) {
+    if (calls.errorSink)
+        engine.OnError = [errorSink = calls.errorSink](const std::string& line) {
             errorSink(line);
             return true;
         };
     if (bindEngine)
         bindEngine(engine);
-    if (prompt.AskPath || prompt.AskFile)
-        engine.SetVarPrompt(prompt);
+    if (calls.prompt.AskPath || calls.prompt.AskFile)
+        engine.SetVarPrompt(calls.prompt);
     // A cancel request stops the run before its next action, as the host's own cancel does.
     TActionBeforeFunction before = engine.OnBeforeAction;
-    engine.OnBeforeAction = [this, before](const std::string& name, TActionTyp type) {
-        return cancelRequested_.load() || (before && before(name, type));
+    engine.OnBeforeAction = [&calls, before](const std::string& name, TActionTyp type) {
+        return calls.cancelRequested() || (before && before(name, type));
     };
     // A collection never removes a file, even in a real run: its totals are what would go.
     TRunTotalsRecorder totals(engine, real && !options_.collect, preview);
 
     std::optional<TChangeCapture> capture;
     if (options_.changes && real)
-        capture.emplace(machine, preview ? copy->contentComparer() : platform::ContentComparer());
+        capture.emplace(machine, changeBasis);
 
     TTestRunResult result;
     result.outcome = RunPluginTest(

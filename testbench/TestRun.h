@@ -1,12 +1,14 @@
 #pragma once
 // One test run of a plug-in, the same for both front ends: the options in, the log lines out
 // through a sink as the engine reports them, the totals and the machine's changes as the result.
-// The run makes its own engine (the editor's defaults), on the machine or, for a preview, on a
-// throwaway copy of it; a front end adds only its own bindings (prompts, colours) and shows the
-// lines and the result.
+// The run makes its own engine (the editor's defaults), on the machine or, for a preview, in a
+// process of its own that sees the machine through an overlay (or, where the kernel refuses
+// that, on a throwaway copy); a front end adds only its own bindings (prompts, colours) and
+// shows the lines and the result.
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "platform/snapshot/SnapshotDifference.h"
+#include "testbench/ChangeCapture.h"
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
 
@@ -21,7 +23,7 @@
 enum class TTestRunMode {
     Simulated, // reports what would happen, changes nothing
     Real,      // changes the machine
-    Preview,   // runs for real on a throwaway copy: the machine stays as it was
+    Preview,   // runs for real on an overlay or a copy: the machine stays as it was
 };
 
 struct TTestRunOptions {
@@ -38,6 +40,16 @@ struct TTestRunResult {
     TRunTotals totals;
     std::vector<platform::MachineChange> changes; // with options.changes
     int64_t collectedSize = 0;                    // of a size collection
+    // Said once per program: why a preview ran on a copy of the machine instead of an overlay.
+    std::string previewNote;
+};
+
+// What a run reports to its front end and asks it, wherever the run itself takes place.
+struct TTestRunCalls {
+    TLogLineSink sink;
+    TLogLineSink errorSink;                // empty: the failures go to the sink
+    TVariablePrompt prompt;                // empty: the engine's own
+    std::function<bool()> cancelRequested; // asked before each action
 };
 
 // Reads the record to run with the run's engine (one of its ReadActionInfo operations).
@@ -69,6 +81,11 @@ public:
     void cancel() { cancelRequested_ = true; }
 
 private:
+    // One run on `machine`, which a preview has made the current machine.
+    TTestRunResult runOn(platform::Machine& machine, const TPluginReader& read,
+                         const TTestRunCalls& calls, bool real, bool preview,
+                         const TChangeBasis& changeBasis);
+
     platform::Machine& machine_;
     TTestRunOptions options_;
     std::atomic<bool> cancelRequested_{false};

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         InitSystemLevel(target);
         std::optional<TChangeCapture> capture;
         if (preview)
-            capture.emplace(target, copy->contentComparer());
+            capture.emplace(target, copy->changeBasis());
         TMagicCleaner engine(target);
         ApplyEditorEngineDefaults(engine);
         RunPluginTest(

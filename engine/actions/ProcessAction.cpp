@@ -29,17 +29,15 @@ std::string FileNameOf(const std::string& path) {
 bool KillProcesses(TMagicCleaner& engine, Recognition kind, const std::string& value) {
     platform::Machine& machine = engine.Machine();
     std::vector<platform::MachineProcess> processes;
-    // A preview's copy also sees the processes of the machine it copies: what the real run would
-    // end is found and said, and none of them is ended.
-    std::vector<platform::MachineProcess> mirrored;
-    const platform::DriveMap* mirror = machine.mirroredProcessDrives();
-    if (!platform::ListMachineProcesses(machine.files().drives(), processes) ||
-        (mirror && !platform::ListMachineProcesses(*mirror, mirrored))) {
+    if (!platform::ListMachineProcesses(machine.files().drives(), processes)) {
         engine.DoError("Aktion Prozess: error could not retrieve processlist");
         return false;
     }
+    // A preview also sees the processes of the machine it previews: what the real run would end
+    // is found and said, and none of them is ended.
     const std::size_t ownCount = processes.size();
-    processes.insert(processes.end(), mirrored.begin(), mirrored.end());
+    if (const std::vector<platform::MachineProcess>* mirrored = machine.mirroredProcesses())
+        processes.insert(processes.end(), mirrored->begin(), mirrored->end());
     switch (kind) {
     case Recognition::FileName:
         engine.DoTrace("Aktion Prozess: ProcessKill Recognition by FILENAME ");

@@ -209,3 +209,15 @@ std::optional<std::string> Machine::hostPath(std::string_view windowsPath) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+std::string Machine::processMark() const {
+    if (!processMark_.empty())
+        return processMark_;
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(folder_, error);
+    return (error ? folder_ : canonical).string();
+}
+
+} // namespace platform

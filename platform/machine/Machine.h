@@ -21,6 +21,7 @@
 #include "platform/machine/ShellFolders.h"
 #include "platform/machine/Token.h"
 #include "platform/machine/WindowsLayout.h"
+#include "platform/processes/MachineProcesses.h"
 #include "platform/registry/Registry.h"
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -121,15 +123,21 @@ public:
     // error set.
     std::optional<std::string> hostPath(std::string_view windowsPath);
 
-    // --- A preview's copy sees the processes of the machine it copies (their programs lie in
-    // that machine's drives) beside its own, so that its run finds what a real run finds; it
-    // must end none of them. Null when the machine is no such copy.
-    void setMirroredProcessDrives(std::optional<DriveMap> drives) {
-        mirroredProcessDrives_ = std::move(drives);
+    // --- A preview sees the running processes of the machine it previews beside its own, so
+    // that its run finds what a real run finds; it must end none of them. Taken when the preview
+    // begins; null when the machine is no preview.
+    void setMirroredProcesses(std::optional<std::vector<MachineProcess>> processes) {
+        mirroredProcesses_ = std::move(processes);
     }
-    const DriveMap* mirroredProcessDrives() const {
-        return mirroredProcessDrives_ ? &*mirroredProcessDrives_ : nullptr;
+    const std::vector<MachineProcess>* mirroredProcesses() const {
+        return mirroredProcesses_ ? &*mirroredProcesses_ : nullptr;
     }
+
+    // --- The mark every confined process of the machine carries, and all it starts inherit
+    // (Confinement.h): the machine's canonical folder unless set. A preview that runs on the
+    // machine's own folder marks its processes apart, so that it ends only what it started.
+    std::string processMark() const;
+    void setProcessMark(std::string mark) { processMark_ = std::move(mark); }
 
 private:
     Machine(std::filesystem::path folder, MachineConfig config);
@@ -151,7 +159,8 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<FileSystem> files_;
     std::optional<Environment> environment_;
-    std::optional<DriveMap> mirroredProcessDrives_;
+    std::optional<std::vector<MachineProcess>> mirroredProcesses_;
+    std::string processMark_;
 };
 
 // The folder of the default machine: $TRALVINE_MACHINE, else

@@ -94,7 +94,7 @@ std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t i
     return MachineProgramOf(drives, std::to_string(id));
 }
 
-bool EndMachineProcesses(const DriveMap& drives, const std::filesystem::path& machineFolder) {
+bool EndMachineProcesses(const DriveMap& drives, const std::string& processMark) {
     std::vector<MachineProcess> processes;
     if (!ListMachineProcesses(drives, processes))
         return false;
@@ -102,16 +102,15 @@ bool EndMachineProcesses(const DriveMap& drives, const std::filesystem::path& ma
     for (const MachineProcess& process : processes)
         if (auto handle = ProcessHandle::open(drives, process.id))
             allEnded = handle->terminate(0) && handle->wait(5000) == WAIT_OBJECT_0 && allEnded;
-    if (machineFolder.empty())
-        return allEnded;
-    // What the machine's programs started from host programs: known by their mark only.
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(machineFolder, error);
-    const std::string mark =
-        std::string(kMachineMarkVariable) + "=" + (error ? machineFolder : folder).string();
+    return (processMark.empty() || EndMarkedProcesses(processMark)) && allEnded;
+}
+
+bool EndMarkedProcesses(const std::string& processMark) {
+    const std::string mark = std::string(kMachineMarkVariable) + "=" + processMark;
     DIR* proc = opendir("/proc");
     if (!proc)
         return false;
+    bool allEnded = true;
     while (const dirent* entry = readdir(proc))
         if (IsProcessId(entry->d_name) && CarriesMachineMark(entry->d_name, mark))
             allEnded = kill(static_cast<pid_t>(std::stol(entry->d_name)), SIGKILL) == 0 && allEnded;

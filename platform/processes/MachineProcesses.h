@@ -29,9 +29,13 @@ bool ListMachineProcesses(const DriveMap& drives, std::vector<MachineProcess>& p
 std::optional<std::string> MachineProcessPath(const DriveMap& drives, uint32_t id);
 
 // Ends every running process of the machine at once and waits up to five seconds for each: what
-// goes with a machine whose drives are about to be removed. With the machine's folder, also every
-// process that carries its confinement mark (host programs a machine program started). False when
-// one could not be ended.
-bool EndMachineProcesses(const DriveMap& drives, const std::filesystem::path& machineFolder = {});
+// goes with a machine whose drives are about to be removed. With a process mark
+// (Machine::processMark), also every process that carries it (host programs a machine program
+// started). False when one could not be ended.
+bool EndMachineProcesses(const DriveMap& drives, const std::string& processMark = {});
+
+// Ends every process that carries the mark (what a machine's programs started, known by their
+// mark only), whatever its program. False when one could not be ended.
+bool EndMarkedProcesses(const std::string& processMark);
 
 } // namespace platform

@@ -63,10 +63,8 @@ std::vector<std::string> ConfinementCommand(const Machine& machine, int errorFd)
     writable(machine.folder());
     for (const DriveSetting& drive : machine.config().drives)
         writable(MachineConfig::DriveHostFolder(machine.folder(), drive));
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(machine.folder(), error);
-    words.insert(words.end(), {"--mark", std::string(kMachineMarkVariable) + "=" +
-                                             (error ? machine.folder() : folder).string()});
+    words.insert(words.end(),
+                 {"--mark", std::string(kMachineMarkVariable) + "=" + machine.processMark()});
     if (errorFd >= 0)
         words.insert(words.end(), {"--error-fd", std::to_string(errorFd)});
     words.push_back("--");

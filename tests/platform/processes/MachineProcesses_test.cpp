@@ -142,7 +142,7 @@ TEST_F(MachineProcesses, ScriptsAndWhatTheyStartBelongToTheMachine) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_FALSE(MachineProcessPath(machine().files().drives(), static_cast<uint32_t>(started[0])));
 
-    EXPECT_TRUE(EndMachineProcesses(machine().files().drives(), machine().folder()));
+    EXPECT_TRUE(EndMachineProcesses(machine().files().drives(), machine().processMark()));
     EXPECT_EQ(script->wait(5000), WAIT_OBJECT_0);
     for (const pid_t id : started) {
         for (int wait = 0; kill(id, 0) == 0 && wait < 200; ++wait)

@@ -1,0 +1,89 @@
+#include "platform/sandbox/PrivateOverlay.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+std::string Reason(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+std::string FdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
+fs::path OverlayUpperFolder(const fs::path& layers) {
+    return layers / "upper";
+}
+
+std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs::path& layers,
+                                               int& lowerFd) {
+    std::error_code error;
+    fs::create_directory(layers / "upper", error);
+    if (!error)
+        fs::create_directory(layers / "work", error);
+    if (error)
+        return "cannot make the overlay's folders in " + layers.string() + ": " + error.message();
+
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return Reason("the kernel refuses a user and mount namespace");
+    // The same user inside as outside, so files keep their owners and rights.
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteProcFile("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        return Reason("cannot map the user into the namespace");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Reason("cannot make the mounts private");
+
+    // The layers are named through descriptors, so no character of their paths can change
+    // what the mount options say.
+    const int lower = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int upper = open((layers / "upper").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int work = open((layers / "work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (lower < 0 || upper < 0 || work < 0)
+        return Reason("cannot open the overlay's folders");
+    const std::string options =
+        "lowerdir=" + FdPath(lower) + ",upperdir=" + FdPath(upper) + ",workdir=" + FdPath(work);
+    // Inside a user namespace the overlay keeps its own facts in user.* attributes.
+    if (mount("overlay", folder.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0 &&
+        mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0)
+        return Reason("the kernel refuses an overlay mount over " + folder.string());
+    close(upper);
+    close(work);
+    lowerFd = lower;
+    return std::nullopt;
+}
+
+void RemoveOverlayLayers(const fs::path& layers) {
+    std::error_code error;
+    for (const fs::path& inner : {layers / "work" / "work", layers / "work" / "index"})
+        if (fs::is_directory(fs::symlink_status(inner, error)))
+            chmod(inner.c_str(), 0700);
+    fs::remove_all(layers, error);
+}
+
+} // namespace platform

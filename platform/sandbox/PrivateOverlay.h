@@ -1,0 +1,29 @@
+#pragma once
+// A folder seen through an overlay file system in a private user and mount namespace of the
+// calling process: reads come from the folder, every write lands in an upper folder elsewhere,
+// and nothing in the namespace can write the folder itself. The process and everything it starts
+// afterwards see the overlay at the folder's own path, so host paths, marks and programs stay
+// the same as outside; when the last of them ends, the namespace and the mount go with it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Only for a single-threaded process (a fresh child): the kernel makes user namespaces for such
+// processes only. `layers` is an empty folder outside `folder` that receives the upper and work
+// folders. On success answers nothing and `lowerFd` reaches the folder as it is beneath the
+// overlay (for "/proc/self/fd/N/…" paths); else the reason the kernel gave, and the process is
+// unchanged as far as the folder goes.
+std::optional<std::string> EnterPrivateOverlay(const std::filesystem::path& folder,
+                                               const std::filesystem::path& layers, int& lowerFd);
+
+// The folder that holds what was written through the overlay (files and folders that were made
+// or changed; removed ones as whiteouts: character devices 0/0).
+std::filesystem::path OverlayUpperFolder(const std::filesystem::path& layers);
+
+// Removes the layers once no mount uses them (the overlay makes its work folder without rights,
+// which a plain removal cannot enter).
+void RemoveOverlayLayers(const std::filesystem::path& layers);
+
+} // namespace platform
