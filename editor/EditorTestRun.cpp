@@ -6,16 +6,14 @@
 #include "engine/PathVariables.h"
 #include "engine/UMagicCleaner.h"
 #include "system/PRDirectories.h"
-#include "testbench/ChangeCapture.h"
 #include "testbench/ChangeReport.h"
-#include "testbench/DiskCleanupSpecialFunctions.h"
-#include "testbench/EngineSetup.h"
-#include "testbench/PreviewMachine.h"
 #include "testbench/RunLog.h"
 #include "testbench/RunTotals.h"
+#include "testbench/TestRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,29 +36,6 @@ const QString RunCaption = QStringLiteral("Plug-In ausführen");
 const QString RunBusyCaption = QStringLiteral("Plug-In läuft...");
 
 } // namespace
-
-void TfmPluginEditor::BindEngine(TMagicCleaner& engine) {
-    ConnectRunLog(engine,
-                  [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
-    // Closing the window during a run cancels it before the next action.
-    engine.OnBeforeAction = [this](const std::string&, TActionTyp) { return FCancelRun; };
-    // The engine's failures are the log's red lines.
-    engine.OnError = [this](const std::string& line) {
-        FLogLineIsError = true;
-        AddToLog(QString::fromStdString(line));
-        FLogLineIsError = false;
-        return true;
-    };
-    // MagicCleanerDoInternAction: the special functions, logged like every report.
-    ConnectSpecialFunctions(
-        engine, [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
-    TVariablePrompt prompt;
-    prompt.AskPath = [this](const std::string& caption, const std::string& root,
-                            std::string& folder) { return AskPath(caption, root, folder); };
-    prompt.AskFile = [this](const std::string& title, const std::string& initial,
-                            std::string& file) { return AskFile(title, initial, file); };
-    engine.SetVarPrompt(std::move(prompt));
-}
 
 // The dialogs show the host's folders; the plug-in gets the machine's Windows path. A choice
 // outside the machine's drives is refused, since the engine can only reach the machine.
@@ -96,6 +71,14 @@ bool TfmPluginEditor::AskFile(const std::string& title, const std::string& initi
 }
 
 void TfmPluginEditor::AddToLog(const QString& text) {
+    AppendLogLine(text, LogText);
+}
+
+void TfmPluginEditor::AddErrorToLog(const QString& text) {
+    AppendLogLine(text, LogErrorText);
+}
+
+void TfmPluginEditor::AppendLogLine(const QString& text, const QColor& colour) {
     QString line = text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(mmoLog->document());
@@ -103,10 +86,10 @@ void TfmPluginEditor::AddToLog(const QString& text) {
     if (FLogHasStartLine || !mmoLog->document()->isEmpty())
         cursor.insertBlock();
     FLogHasStartLine = false;
-    // Error lines in red; the first line of a run on a band that sets the run off from the
-    // one before (a format of the line, so the pane's text stays the engine's lines).
+    // The first line of a run on a band that sets the run off from the one before (a format
+    // of the line, so the pane's text stays the engine's lines).
     QTextCharFormat format;
-    format.setForeground(FLogLineIsError ? LogErrorText : LogText);
+    format.setForeground(colour);
     QTextBlockFormat block;
     if (FRunSeparatorPending)
         block.setBackground(LogRunSeparator);
@@ -170,39 +153,41 @@ void TfmPluginEditor::SpeedButton1Click() {
 }
 
 void TfmPluginEditor::RunPlugin(const std::string& runFile) {
-    const bool preview = acVorschau->isChecked();
-    const bool real = preview || !cbSimulieren->isChecked();
-    // A preview copies the machine with the run file just saved, and runs on a fresh engine
-    // of the copy; the window's engine and machine stay as they are.
-    std::optional<TPreviewMachine> copy;
-    std::unique_ptr<TMagicCleaner> previewEngine;
-    if (preview) {
-        copy.emplace(FMachine);
-        previewEngine = std::make_unique<TMagicCleaner>(copy->machine());
-        ApplyEditorEngineDefaults(*previewEngine);
-        BindEngine(*previewEngine);
-    }
-    TMagicCleaner& engine = preview ? *previewEngine : *FMagicCleaner;
-    std::optional<TChangeCapture> capture;
-    if (real)
-        capture.emplace(engine.Machine(),
-                        preview ? copy->contentComparer() : platform::ContentComparer());
-    TRunTotalsRecorder totals(engine, real, preview);
-    const TTestRunOutcome outcome = RunPluginTest(
-        engine, [this](const std::string& line) { AddToLog(QString::fromStdString(line)); },
-        [&](int32_t& code) {
-            std::unique_ptr<TActionInfo> record = engine.ReadActionInfo(code, runFile, "1");
-            if (record)
-                totals.setActionLines(ActionLinesOf(*record, false));
-            return record;
-        },
-        !real);
-    if (outcome == TTestRunOutcome::NothingRan)
+    TTestRunOptions options;
+    options.mode = acVorschau->isChecked()     ? TTestRunMode::Preview
+                   : cbSimulieren->isChecked() ? TTestRunMode::Simulated
+                                               : TTestRunMode::Real;
+    options.changes = true;
+    TTestRun run(FMachine, options);
+    // The run's engine may live in a process of its own (a preview): it gets nothing of the
+    // window. The window's part of the run is the sinks and the prompts, which are always
+    // called in this process.
+    run.bindEngine = EngineSetUpForTests;
+    run.errorSink = [this](const std::string& line) {
+        AddErrorToLog(QString::fromStdString(line));
+    };
+    run.prompt.AskPath = [this](const std::string& caption, const std::string& root,
+                                std::string& folder) { return AskPath(caption, root, folder); };
+    run.prompt.AskFile = [this](const std::string& title, const std::string& initial,
+                                std::string& file) { return AskFile(title, initial, file); };
+    FActiveRun = &run;
+    struct ActiveRunGuard {
+        TTestRun*& active;
+        ~ActiveRunGuard() { active = nullptr; }
+    } activeGuard{FActiveRun};
+
+    const TTestRunResult result =
+        run.run([runFile](TMagicCleaner& engine,
+                          int32_t& code) { return engine.ReadActionInfo(code, runFile, "1"); },
+                [this](const std::string& line) { AddToLog(QString::fromStdString(line)); });
+    if (result.outcome == TTestRunOutcome::NothingRan)
         return;
+    // Only a run that changes a machine (the machine or the preview's copy) has changes.
     std::vector<std::string> changes;
-    if (capture)
-        changes = ChangeReportLines(capture->changes());
-    ShowRunResults(FormatRunTotals(totals.totals()), capture ? &changes : nullptr);
+    const bool changesMachine = options.mode != TTestRunMode::Simulated;
+    if (changesMachine)
+        changes = ChangeReportLines(result.changes);
+    ShowRunResults(FormatRunTotals(result.totals), changesMachine ? &changes : nullptr);
 }
 
 void TfmPluginEditor::ClearRunResults() {

@@ -3,6 +3,7 @@
 #include "editor/PluginMemo.h"
 #include "editor/PluginTextFile.h"
 #include "editor/UDeEncryptSignatur.h"
+#include "testbench/TestRun.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -84,8 +85,11 @@ void TfmPluginEditor::closeEvent(QCloseEvent* event) {
         if (!FCancelRun &&
             Ask(QStringLiteral("Ein Plug-In läuft noch. Den Lauf abbrechen und das Fenster "
                                "schließen?\nDie laufende Aktion wird noch beendet."),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
             FCancelRun = true;
+            if (FActiveRun)
+                FActiveRun->cancel();
+        }
         return;
     }
     if (ConfirmBufferMayBeReplaced())

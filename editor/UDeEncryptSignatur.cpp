@@ -34,10 +34,10 @@ TfmPluginEditor::TfmPluginEditor(platform::Machine& machine, const QStringList& 
                                  TEditorDialogs dialogs, QWidget* parent)
     : QWidget(parent), FMachine(machine), FDialogs(std::move(dialogs)) {
     BuildControls();
-    // The engine is a part of the window: it exists before the creation handler runs.
+    // The window's engine gives the editing aids and the live check the machine's variables;
+    // each test run makes an engine of its own.
     FMagicCleaner = std::make_unique<TMagicCleaner>(FMachine);
     ApplyEditorEngineDefaults(*FMagicCleaner);
-    BindEngine(*FMagicCleaner);
     FormCreate(arguments);
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class TPluginMemo;
 class TLiveLint;
 class TProblemList;
 class TMagicCleaner;
+class TTestRun;
+class QColor;
 class TFindDialog;
 class TFindReplaceDialog;
 class TMemoAssist;
@@ -51,8 +54,9 @@ public:
     ~TfmPluginEditor() override;
 
     // --- Operations of the window.
-    // Appends one line to the log pane and shows it at once.
+    // Appends one line to the log pane and shows it at once; an error line shows red.
     void AddToLog(const QString& text);
+    void AddErrorToLog(const QString& text);
     // ".sig" or ".kat", any case.
     static bool IsPluginFile(const QString& path);
     // Loads a plug-in file (host path) into the buffer when IsPluginFile accepts it. Raises
@@ -72,6 +76,9 @@ public:
     TMagicCleaner& MagicCleaner() { return *FMagicCleaner; }
     const TStringList& IDMap() const { return FIDMap; }
     bool RunInProgress() const { return FRunning; }
+    // Called on each test run's engine after the run has set it up, so that tests can give
+    // the run executors of their own. Empty in the program.
+    std::function<void(TMagicCleaner&)> EngineSetUpForTests;
 
     // --- Handlers, each bound to its control or action.
     void Button2Click();             // "Laden"
@@ -176,7 +183,7 @@ private:
     // Before a run for real: true when plug-in "[1]" has no errors or the author goes ahead.
     bool ConfirmRealRun();
     void ConfigureLog();
-    void BindEngine(TMagicCleaner& engine);
+    void AppendLogLine(const QString& text, const QColor& colour);
     // Runs the plug-in in the run file on the machine (or a preview copy of it), logs it, and
     // shows its totals and, for a run for real, its changes.
     void RunPlugin(const std::string& runFile);
@@ -228,10 +235,10 @@ private:
     // The author chose to close the window during a run: the engine stops before its next
     // action, and the window closes when the run has returned.
     bool FCancelRun = false;
+    TTestRun* FActiveRun = nullptr; // the run going on, to cancel it
     bool FShownOnce = false;
     // The log still shows the empty line it starts with (a cleared log has none).
     bool FLogHasStartLine = true;
-    bool FLogLineIsError = false;      // the line being logged comes from OnError (shown red)
     bool FRunSeparatorPending = false; // the next log line is the first of a run
     // The file last loaded and how many of its lines the buffer lacks; zero once the buffer has
     // been written over it.

@@ -7,7 +7,6 @@
 #include "editor/QtTranslations.h"
 #include "editor/ReadableColour.h"
 #include "editor/SearchDialogs.h"
-#include "engine/UMagicCleaner.h"
 #include "tests/editor/support/EditorTestWindow.h"
 
 #include <QApplication>
@@ -111,23 +110,28 @@ QColor LineColour(const QTextBlock& block) {
 
 TEST_F(EditorConventions, LogShowsErrorsInRedAndSetsEachRunOff) {
     window->btnClearLogClick();
-    window->mmoSignatur->SetLines({"[1]", "Name=Zweimal"});
+    // A wait without its seconds is a failure the engine reports.
+    window->mmoSignatur->SetLines({"[1]", "Name=Zweimal", "Action1=wait"});
     for (int run = 0; run < 2; ++run)
         QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
-    window->MagicCleaner().OnError("Aktion Datei: Fehler");
 
     ASSERT_EQ(LogLines(*window).count("START"), 2);
     QStringList bands;
+    QStringList red;
     for (QTextBlock block = window->mmoLog->document()->begin(); block.isValid();
-         block = block.next())
+         block = block.next()) {
         if (block.blockFormat().background().style() != Qt::NoBrush)
             bands << block.text();
+        if (LineColour(block) == QColor(255, 96, 96))
+            red << block.text();
+        else
+            EXPECT_EQ(LineColour(block), QColor(128, 255, 128)) << block.text().toStdString();
+    }
     EXPECT_EQ(bands, QStringList({"START", "START"})); // the first line of each run
-    const QTextBlock error = window->mmoLog->document()->lastBlock();
-    EXPECT_EQ(error.text(), "Aktion Datei: Fehler");
-    EXPECT_EQ(LineColour(error), QColor(255, 96, 96));
-    EXPECT_EQ(error.previous().text(), "ENDE");
-    EXPECT_EQ(LineColour(error.previous()), QColor(128, 255, 128));
+    const QStringList failure = {"WaitAction: error not enough params",
+                                 "Untersuchung Aktionselement: nicht erfolgreich wait"};
+    EXPECT_EQ(red, failure + failure) << LogLines(*window).join("\n").toStdString();
+    EXPECT_EQ(window->mmoLog->document()->lastBlock().text(), "ENDE");
 }
 
 TEST_F(EditorConventions, LogSharesTheExtraHeightAndTheMarginGrowsWithTheLines) {

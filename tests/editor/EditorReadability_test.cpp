@@ -6,7 +6,6 @@
 #include "editor/LiveLint.h"
 #include "editor/PluginMemo.h"
 #include "editor/ReadableColour.h"
-#include "engine/UMagicCleaner.h"
 #include "tests/editor/support/EditorTestWindow.h"
 
 #include <QAbstractButton>
@@ -53,7 +52,7 @@ protected:
         EXPECT_EQ(window->size(), QSize(888, 584));
         window->LiveLint->LintNow();
         window->AddToLog("Lösche C:\\x");
-        window->MagicCleaner().OnError("Aktion Datei: Fehler");
+        window->AddErrorToLog("Aktion Datei: Fehler");
         QApplication::processEvents();
         return window;
     }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 using namespace editor_testing;
@@ -90,18 +91,17 @@ TEST_F(EditorRun, SimulatedRunLogsEveryReportBetweenStartAndEnde) {
 }
 
 TEST_F(EditorRun, TheCheckBoxDecidesBetweenSimulationAndARealRun) {
-    std::vector<bool> reportSeen;
-    window->MagicCleaner().SetActionExecutor(
-        atFile, [&](TMagicCleaner& engine, const std::string&, TStringList&) {
-            reportSeen.push_back(engine.Report());
-            return true;
-        });
-    const QStringList plugin = {"[1]", "Name=Probe", "Action1=file|delete|C:\\x|-"};
+    const QString target = makeMachineFile("C:\\Users\\Public\\probe.tmp");
+    const QStringList plugin = {"[1]", "Name=Probe",
+                                "Action1=file|delete|C:\\Users\\Public\\probe.tmp|-"};
 
     run(plugin);
+    EXPECT_TRUE(QFile::exists(target));
     window->cbSimulieren->setChecked(false);
     run(plugin);
-    EXPECT_EQ(reportSeen, std::vector<bool>({true, false}));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(LogLines(*window).contains("FileAction: Filedeletion successful"))
+        << LogLines(*window).join("\n").toStdString();
 }
 
 TEST_F(EditorRun, OnlyThePluginInSectionOneRuns) {
@@ -137,6 +137,29 @@ TEST_F(EditorRun, FolderPromptAnswersWithTheMachinesWindowsPath) {
     EXPECT_EQ(script.errors.size(), 1);
 }
 
+// A preview's engine works on a copy of the machine: the window still answers its prompts and
+// shows its failures red, and the machine keeps its file.
+TEST_F(EditorRun, PreviewAsksThroughTheWindowAndShowsItsErrorsRed) {
+    const QString target = makeMachineFile("C:\\Users\\Public\\probe.tmp");
+    script.folder = box.hostPathOf("C:\\Users\\Public");
+    window->acVorschau->setChecked(true);
+    run({"[1]", "Name=Frage", "Var1=ASKPATH|Ordner wählen|C:\\",
+         "Action1=file|delete|%1%\\probe.tmp|-", "Action2=wait"});
+
+    const QStringList log = LogLines(*window);
+    EXPECT_TRUE(log.contains("FileAction: Filedeletion successful"))
+        << log.join("\n").toStdString();
+    EXPECT_TRUE(QFile::exists(target));
+    QStringList red;
+    for (QTextBlock block = window->mmoLog->document()->begin(); block.isValid();
+         block = block.next())
+        if (block.begin().fragment().charFormat().foreground().color() == QColor(255, 96, 96))
+            red << block.text();
+    EXPECT_TRUE(red.contains("WaitAction: error not enough params"))
+        << red.join("\n").toStdString();
+    EXPECT_FALSE(red.contains("ENDE"));
+}
+
 TEST_F(EditorRun, IndicatorLineIsTheActionNameDirectlyFollowedByTheVerdict) {
     run({"[1]", "Name=Probe", "Indicator1=C:\\does\\not\\exist"});
     EXPECT_TRUE(LogLines(*window).contains("ProbeVoraussetzung NICHT erfüllt"));
@@ -147,17 +170,20 @@ TEST_F(EditorRun, ASecondRunCannotStartWhileOneIsGoingOn) {
     int runs = 0;
     bool enabledDuringRun = true;
     QString captionDuringRun;
-    window->MagicCleaner().SetActionExecutor(
-        atWait, [&](TMagicCleaner& engine, const std::string&, TStringList&) {
-            ++runs;
-            enabledDuringRun = window->SpeedButton1->isEnabled();
-            captionDuringRun = window->SpeedButton1->text();
-            // What a user could do while a wait keeps the event loop running.
-            QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
-            window->SpeedButton1Click();
-            engine.DoLog("gewartet");
-            return true;
-        });
+    window->EngineSetUpForTests = [&](TMagicCleaner& runEngine) {
+        runEngine.SetActionExecutor(atWait,
+                                    [&](TMagicCleaner& engine, const std::string&, TStringList&) {
+                                        ++runs;
+                                        enabledDuringRun = window->SpeedButton1->isEnabled();
+                                        captionDuringRun = window->SpeedButton1->text();
+                                        // What a user could do while a wait keeps the event loop
+                                        // running.
+                                        QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+                                        window->SpeedButton1Click();
+                                        engine.DoLog("gewartet");
+                                        return true;
+                                    });
+    };
 
     run({"[1]", "Name=Warten", "Action1=wait|1"});
 
@@ -193,25 +219,22 @@ TEST_F(EditorRun, ClosingDuringARunAsksAndMayCancelIt) {
         window = box.openWindow(script);
         window->show();
         window->cbSimulieren->setChecked(false);
-        window->MagicCleaner().SetActionExecutor(
-            atWait, [&](TMagicCleaner&, const std::string&, TStringList&) {
+        window->EngineSetUpForTests = [&](TMagicCleaner& engine) {
+            engine.SetActionExecutor(atWait, [&](TMagicCleaner&, const std::string&, TStringList&) {
                 window->close();
                 return true;
             });
-        bool deleted = false;
-        window->MagicCleaner().SetActionExecutor(
-            atFile, [&](TMagicCleaner&, const std::string&, TStringList&) {
-                deleted = true;
-                return true;
-            });
+        };
+        const QString target = makeMachineFile("C:\\Users\\Public\\probe.tmp");
         script.questions.clear();
         script.answers = {cancel ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Discard};
 
-        run({"[1]", "Name=Warten", "Action1=wait|1", "Action2=file|delete|C:\\x.tmp|-"});
+        run({"[1]", "Name=Warten", "Action1=wait|1",
+             "Action2=file|delete|C:\\Users\\Public\\probe.tmp|-"});
 
         ASSERT_GE(script.questions.size(), 1);
         EXPECT_TRUE(script.questions[0].startsWith("Ein Plug-In läuft noch."));
-        EXPECT_EQ(deleted, !cancel);
+        EXPECT_EQ(QFile::exists(target), cancel);
         const QStringList log = LogLines(*window);
         EXPECT_EQ(log.contains("Abbruch durch Nutzer"), cancel) << log.join("\n").toStdString();
         EXPECT_EQ(window->isVisible(), !cancel);

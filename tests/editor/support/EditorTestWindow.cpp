@@ -1,5 +1,6 @@
 #include "tests/editor/support/EditorTestWindow.h"
 
+#include "platform/machine/CurrentMachineExchange.h"
 #include "system/USystemLevel.h"
 
 #include <QApplication>
@@ -66,11 +67,17 @@ TEditorDialogs ScriptedDialogs(DialogScript& script) {
 EditorTestMachine::EditorTestMachine(const platform::MachineOptions& options) {
     EnsureApplication();
     EXPECT_TRUE(dir_.isValid());
-    machine_ = platform::Machine::open(dir_.filePath("machine").toStdString(), options);
+    previousCurrent_ = platform::ExchangeCurrentMachine(
+        platform::Machine::open(dir_.filePath("machine").toStdString(), options));
+    machine_ = platform::Machine::currentOrNull();
     InitSystemLevel(*machine_);
 }
 
-EditorTestMachine::~EditorTestMachine() = default;
+EditorTestMachine::~EditorTestMachine() {
+    const std::unique_ptr<platform::Machine> own =
+        platform::ExchangeCurrentMachine(std::move(previousCurrent_));
+    EXPECT_EQ(own.get(), machine_) << "test machines must end in the reverse order of their start";
+}
 
 QString EditorTestMachine::writeHostFile(const QString& name, const QByteArray& bytes) {
     QFile file(dir_.filePath(name));

@@ -47,6 +47,8 @@ struct DialogScript {
 
 TEditorDialogs ScriptedDialogs(DialogScript& script);
 
+// The machine is the process's current machine while it lasts, as the program's machine is (a
+// run for real works on the current machine); the one before is current again at its end.
 class EditorTestMachine {
 public:
     explicit EditorTestMachine(const platform::MachineOptions& options = {});
@@ -64,7 +66,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<platform::Machine> machine_;
+    platform::Machine* machine_ = nullptr;
+    std::unique_ptr<platform::Machine> previousCurrent_;
 };
 
 QStringList LogLines(const TfmPluginEditor& window);
