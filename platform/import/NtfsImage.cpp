@@ -185,8 +185,10 @@ private:
             return false;
         const fs::path destination = fs::path(text).lexically_normal();
         std::free(text);
+        // The library places a target on another drive below ".NTFS-3G" of the root.
         const fs::path relative = destination.lexically_relative(target_);
-        if (destination.is_absolute() && !relative.empty() && *relative.begin() != "..") {
+        if (destination.is_absolute() && !relative.empty() && *relative.begin() != ".." &&
+            *relative.begin() != ".NTFS-3G") {
             const fs::path linkText = destination.lexically_relative(host.parent_path());
             if (symlink(linkText.c_str(), host.c_str()) != 0)
                 failHost("create the link", host);

@@ -194,6 +194,29 @@ void NtfsVolumeWriter::copy(const fs::path& hostFile, const std::string& path) {
     file(path, FileBytes(hostFile));
 }
 
+void NtfsVolumeWriter::junction(const std::string& path, const std::string& target) {
+    folder(path);
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes;
+        for (char c : ascii)
+            bytes += {c, '\0'};
+        return bytes;
+    };
+    // A mount-point reparse buffer: tag, data length, then the substitute and print names.
+    const std::string substitute = utf16("\\??\\" + target), print = utf16(target);
+    const std::string names = substitute + std::string(2, '\0') + print + std::string(2, '\0');
+    std::string data(16, '\0');
+    PutLe(data, 0, 0xA0000003, 4);
+    PutLe(data, 4, 8 + names.size(), 2);
+    PutLe(data, 10, substitute.size(), 2);
+    PutLe(data, 12, substitute.size() + 2, 2);
+    PutLe(data, 14, print.size(), 2);
+    data += names;
+    Inode ni(ntfs_pathname_to_inode(volume_, nullptr, Slashed(path).c_str()));
+    if (!ni || ntfs_set_ntfs_reparse_data(ni.get(), data.data(), data.size(), 0) != 0)
+        Fail("cannot make the junction " + path);
+}
+
 void NtfsVolumeWriter::hardLink(const std::string& existing, const std::string& path) {
     folder(ParentOf(path));
     Inode ni(ntfs_pathname_to_inode(volume_, nullptr, Slashed(existing).c_str()));

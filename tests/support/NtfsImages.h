@@ -35,6 +35,8 @@ public:
               std::optional<uint64_t> times = std::nullopt);
     // A host file's content at `path`.
     void copy(const std::filesystem::path& hostFile, const std::string& path);
+    // A junction (a folder that stands for another) to the Windows path `target` ("C:\\Users").
+    void junction(const std::string& path, const std::string& target);
     // A further name of the file at `existing`.
     void hardLink(const std::string& existing, const std::string& path);
 

@@ -55,6 +55,8 @@ protected:
         volume.file("Program Files\\App\\app.dat", "app");
         volume.file("Windows\\System32\\drivers\\disk.sys", "driver");
         volume.folder("Windows\\SysWOW64");
+        volume.junction("Documents and Settings", "C:\\Users");
+        volume.junction("Users\\Kim\\Elsewhere", "D:\\Elsewhere");
         volume.file("pagefile.sys", "memory");
         return image;
     }
@@ -116,6 +118,11 @@ TEST_F(NtfsImageImport, PartitionImageBecomesAMachineWithFilesHivesAndAttributes
     EXPECT_EQ(first.st_ino, second.st_ino);
 
     EXPECT_TRUE(fs::is_regular_file(drive() / "Users/Kim/AppData/Local/Temp/\xC3\xA4rger.tmp"));
+    // A junction within the volume is a link within the drive; one to another drive is an
+    // empty folder.
+    EXPECT_EQ(fs::read_symlink(drive() / "Documents and Settings"), "Users");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(drive() / "Users/Kim/Elsewhere")));
+    EXPECT_TRUE(fs::is_empty(drive() / "Users/Kim/Elsewhere"));
     EXPECT_EQ(ReadFile(drive() / "Program Files/App/app.dat"), "app");
     EXPECT_FALSE(fs::exists(drive() / "pagefile.sys"));
     EXPECT_FALSE(fs::exists(drive() / "$MFT"));
