@@ -4,13 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
 constexpr uint64_t kMbrSector = 512;
-constexpr size_t kMaxLogicalPartitions = 128; // a loop in an extended partition's chain ends here
+constexpr size_t kMaxLogicalPartitions = 128;
 
 uint64_t Le(const std::string& bytes, size_t at, size_t width) {
     uint64_t value = 0;
@@ -134,7 +135,8 @@ private:
     // itself) and the next record (relative to the extended partition).
     void logicalPartitions(uint64_t extendedStart) {
         uint64_t record = extendedStart;
-        for (size_t n = 0; n < kMaxLogicalPartitions; ++n) {
+        std::set<uint64_t> seen;
+        for (size_t n = 0; n < kMaxLogicalPartitions && seen.insert(record).second; ++n) {
             const std::string ebr = image_.read(record, 512, "an extended boot record");
             if (uint8_t(ebr[510]) != 0x55 || uint8_t(ebr[511]) != 0xAA)
                 return;
