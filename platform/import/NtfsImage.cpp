@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -71,7 +72,7 @@ struct DirectoryEntry {
 
 struct Listing {
     std::vector<DirectoryEntry> entries;
-    size_t unnamed = 0; // names that are no valid UTF-16 or hold a "/"
+    size_t unnamed = 0; // names the host cannot hold
 };
 
 int CollectEntry(void* out, const ntfschar* name, const int length, const int nameType, s64,
@@ -90,7 +91,8 @@ int CollectEntry(void* out, const ntfschar* name, const int length, const int na
     std::free(text);
     if (utf8 == "." || utf8 == "..")
         return 0;
-    if (utf8.empty() || utf8.find('/') != std::string::npos)
+    // A host name takes at most 255 bytes; 255 UTF-16 units of Windows may need more.
+    if (utf8.empty() || utf8.size() > NAME_MAX || utf8.find('/') != std::string::npos)
         ++listing.unnamed;
     else
         listing.entries.push_back({std::move(utf8), reference});
@@ -183,12 +185,14 @@ private:
         char* text = ntfs_make_symlink(ni, target_.c_str());
         if (!text)
             return false;
-        const fs::path destination = fs::path(text).lexically_normal();
+        // An absolute target comes below the root given; a relative one stands as written.
+        const fs::path written(text);
         std::free(text);
+        const fs::path destination =
+            (written.is_absolute() ? written : host.parent_path() / written).lexically_normal();
         // The library places a target on another drive below ".NTFS-3G" of the root.
         const fs::path relative = destination.lexically_relative(target_);
-        if (destination.is_absolute() && !relative.empty() && *relative.begin() != ".." &&
-            *relative.begin() != ".NTFS-3G") {
+        if (!relative.empty() && *relative.begin() != ".." && *relative.begin() != ".NTFS-3G") {
             const fs::path linkText = destination.lexically_relative(host.parent_path());
             if (symlink(linkText.c_str(), host.c_str()) != 0)
                 failHost("create the link", host);
@@ -336,7 +340,7 @@ std::string NtfsExtractCounts::describe() const {
     add(hardLinks, "further names of files");
     add(links, "links");
     add(linksReplaced, "links leading out, left empty");
-    add(unreadable, "encrypted, placeholder or unnamed entries left out");
+    add(unreadable, "left out (encrypted, without local data, or named as the host cannot)");
     add(leftOut, "left out at the root");
     return text;
 }

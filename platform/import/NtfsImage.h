@@ -25,8 +25,10 @@ struct NtfsExtractCounts {
     std::size_t hardLinks = 0;     // further names of a file extracted once
     std::size_t links = 0;         // symbolic links and junctions kept as links inside the drive
     std::size_t linksReplaced = 0; // links that led elsewhere: an empty folder or left out
-    std::size_t unreadable = 0;    // encrypted files and reparse points of other kinds, left out
-    std::size_t leftOut = 0;       // files at the root the caller left out
+    // Left out: encrypted files, files whose data lie elsewhere (reparse points other than links),
+    // names the host cannot hold.
+    std::size_t unreadable = 0;
+    std::size_t leftOut = 0; // files at the root the caller left out
 
     // "12 files, 3 folders", and the other counts where they are not zero.
     std::string describe() const;

@@ -52,6 +52,11 @@ protected:
                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, kNoteTime);
         volume.hardLink("Users\\Kim\\Documents\\note.txt", "Users\\Kim\\Desktop\\note.txt");
         volume.file("Users\\Kim\\AppData\\Local\\Temp\\\xC3\xA4rger.tmp", "");
+        volume.file("Users\\Kim\\secret.txt", "ciphertext", 0x4000); // encrypted
+        std::string longName; // 130 characters of Windows, 260 bytes of UTF-8
+        for (int i = 0; i < 130; ++i)
+            longName += "\xC3\xA4";
+        volume.file("Users\\Kim\\" + longName, "long");
         volume.file("Program Files\\App\\app.dat", "app");
         volume.file("Windows\\System32\\drivers\\disk.sys", "driver");
         volume.folder("Windows\\SysWOW64");
@@ -126,6 +131,9 @@ TEST_F(NtfsImageImport, PartitionImageBecomesAMachineWithFilesHivesAndAttributes
     EXPECT_EQ(ReadFile(drive() / "Program Files/App/app.dat"), "app");
     EXPECT_FALSE(fs::exists(drive() / "pagefile.sys"));
     EXPECT_FALSE(fs::exists(drive() / "$MFT"));
+    // Ciphertext is no content, and a name the host cannot hold does not stop the import.
+    EXPECT_FALSE(fs::exists(drive() / "Users/Kim/secret.txt"));
+    EXPECT_NE(report.find("2 left out (encrypted"), std::string::npos) << report;
 }
 
 TEST_F(NtfsImageImport, ProfilesOnlyKeepsProfilesHivesAndTheFolderLayout) {
