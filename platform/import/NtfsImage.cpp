@@ -299,9 +299,22 @@ private:
     std::unordered_map<u64, fs::path> extracted_; // files with several names, by MFT record
 };
 
+// Looked up by listing the root: the library's own lookup compares names with regard to case,
+// and installations spell the folder "WINDOWS" as well.
 bool HasWindowsFolder(const NtfsVolume& volume) {
-    Inode windows(ntfs_pathname_to_inode(volume.get(), nullptr, "Windows"));
-    return windows && (windows->mrec->flags & MFT_RECORD_IS_DIRECTORY);
+    Inode root(ntfs_inode_open(volume.get(), FILE_root));
+    Listing listing;
+    s64 position = 0;
+    if (!root || ntfs_readdir(root.get(), &position, &listing, CollectEntry) != 0)
+        return false;
+    for (const DirectoryEntry& entry : listing.entries) {
+        if (!AnsiSameText(entry.name, "Windows"))
+            continue;
+        Inode windows(ntfs_inode_open(volume.get(), entry.reference));
+        if (windows && (windows->mrec->flags & MFT_RECORD_IS_DIRECTORY))
+            return true;
+    }
+    return false;
 }
 
 uint64_t ImageSize(int fd, const fs::path& image) {

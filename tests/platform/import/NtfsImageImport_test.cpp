@@ -31,7 +31,8 @@ protected:
 
     fs::path path(const std::string& name) const { return scratch_.path() / name; }
 
-    // A partition image of a Windows installation with Kim's profile.
+    // A partition image of a Windows installation with Kim's profile; the system's folders
+    // spelt as older installations spell them.
     fs::path windowsVolume(const std::string& name = "windows.raw") {
         const fs::path hives = path("hives");
         WriteHive(hives / "SOFTWARE",
@@ -46,7 +47,7 @@ protected:
         const fs::path image = path(name);
         MakeNtfsVolume(image);
         NtfsVolumeWriter volume(image);
-        volume.copy(hives / "SOFTWARE", "Windows\\System32\\config\\SOFTWARE");
+        volume.copy(hives / "SOFTWARE", "WINDOWS\\system32\\config\\SOFTWARE");
         volume.copy(hives / "NTUSER.DAT", "Users\\Kim\\NTUSER.DAT");
         volume.file("Users\\Kim\\Documents\\note.txt", "note",
                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, kNoteTime);
@@ -58,8 +59,8 @@ protected:
             longName += "\xC3\xA4";
         volume.file("Users\\Kim\\" + longName, "long");
         volume.file("Program Files\\App\\app.dat", "app");
-        volume.file("Windows\\System32\\drivers\\disk.sys", "driver");
-        volume.folder("Windows\\SysWOW64");
+        volume.file("WINDOWS\\system32\\drivers\\disk.sys", "driver");
+        volume.folder("WINDOWS\\SysWOW64");
         volume.junction("Documents and Settings", "C:\\Users");
         volume.junction("Users\\Kim\\Elsewhere", "D:\\Elsewhere");
         volume.file("pagefile.sys", "memory");
@@ -140,11 +141,11 @@ TEST_F(NtfsImageImport, ProfilesOnlyKeepsProfilesHivesAndTheFolderLayout) {
     const std::string report = import(windowsVolume(), true);
     EXPECT_NE(report.find("profiles and hives only"), std::string::npos) << report;
     EXPECT_EQ(ReadFile(drive() / "Users/Kim/Documents/note.txt"), "note");
-    EXPECT_TRUE(fs::is_regular_file(drive() / "Windows/System32/config/SOFTWARE"));
+    EXPECT_TRUE(fs::is_regular_file(drive() / "WINDOWS/system32/config/SOFTWARE"));
     EXPECT_TRUE(fs::is_directory(drive() / "Program Files"));
     EXPECT_FALSE(fs::exists(drive() / "Program Files/App"));
-    EXPECT_TRUE(fs::is_directory(drive() / "Windows/System32/drivers"));
-    EXPECT_FALSE(fs::exists(drive() / "Windows/System32/drivers/disk.sys"));
+    EXPECT_TRUE(fs::is_directory(drive() / "WINDOWS/system32/drivers"));
+    EXPECT_FALSE(fs::exists(drive() / "WINDOWS/system32/drivers/disk.sys"));
     auto machine = Machine::open(path("machine"));
     EXPECT_EQ(Value(*machine, HKEY_CURRENT_USER, "Software\\Vendor", "Mine")->data, Sz("yes"));
     EXPECT_TRUE(machine->config().x64);
