@@ -132,6 +132,7 @@ private:
             failHost("create", host);
         ++counts_.folders;
         if (scope != Scope::Empty) {
+            NtfsVolume::ClearLastError();
             Listing listing;
             s64 position = 0;
             if (ntfs_readdir(dir, &position, &listing, CollectEntry) != 0)
@@ -145,6 +146,7 @@ private:
 
     void entry(const DirectoryEntry& entry, const std::string& parent, const fs::path& parentHost,
                Scope scope) {
+        NtfsVolume::ClearLastError();
         const std::string path = parent.empty() ? entry.name : parent + "\\" + entry.name;
         const fs::path host = parentHost / entry.name;
         if (parent.empty() && scope == Scope::Full && leftOut(entry.name)) {

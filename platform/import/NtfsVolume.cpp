@@ -165,10 +165,14 @@ std::string NtfsVolume::LastError(int error) {
     return std::strerror(error);
 }
 
+void NtfsVolume::ClearLastError() {
+    LastLibraryError.clear();
+}
+
 NtfsVolume::NtfsVolume(int fd, uint64_t offset, uint64_t length, std::string name)
     : name_(std::move(name)), range_(new DeviceRange{fd, offset, length}) {
     InstallLogHandler();
-    LastLibraryError.clear();
+    ClearLastError();
     ntfs_device* dev = ntfs_device_alloc(name_.c_str(), 0, &RangeOperations, range_.get());
     if (!dev)
         throw EImportError("cannot open the NTFS volume of " + name_ + ": " + std::strerror(errno));

@@ -24,8 +24,10 @@ public:
     _ntfs_volume* get() const { return volume_; }
     const std::string& name() const { return name_; }
 
-    // The library's last error message on this thread (for messages), or the errno text.
+    // The library's last error message on this thread since ClearLastError (for messages), or
+    // the errno text.
     static std::string LastError(int error);
+    static void ClearLastError();
 
     struct DeviceRange; // the byte range the library's device reads
 

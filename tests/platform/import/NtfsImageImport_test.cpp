@@ -190,6 +190,23 @@ TEST_F(NtfsImageImport, ImagesWithoutAWindowsVolumeAreRefusedNamingTheImage) {
     const fs::path fat = path("fat.raw");
     WriteFile(fat, std::string(1 << 20, '\0'));
     const fs::path boot = bootVolume();
+    // The volume with the MFT record of a file wiped: a record that is a file's own (it has no
+    // folder index "$I30") and holds its name.
+    std::string damaged = volume;
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes;
+        for (char c : ascii)
+            bytes += {c, '\0'};
+        return bytes;
+    };
+    for (size_t at = 0; at + 1024 <= damaged.size(); at += 1024) {
+        const std::string record = damaged.substr(at, 1024);
+        if (record.starts_with("FILE") && record.find(utf16("app.dat")) != std::string::npos &&
+            record.find(utf16("$I30")) == std::string::npos)
+            damaged.replace(at, 1024, std::string(1024, '\0'));
+    }
+    ASSERT_NE(damaged, volume);
+    WriteFile(path("damaged.img"), damaged);
     WriteMbrDisk(path("fat-only.img"), {{fat, 0x0C}});
     WriteMbrDisk(path("cut-disk.img"), {{windows}});
     fs::resize_file(path("cut-disk.img"), 1 << 20); // the partition starts after 1 MiB
@@ -200,6 +217,7 @@ TEST_F(NtfsImageImport, ImagesWithoutAWindowsVolumeAreRefusedNamingTheImage) {
         {"cut-volume.img", "the image is truncated"},
         {"cut-disk.img", "the image is truncated"},
         {"boot.raw", "no Windows folder"},
+        {"damaged.img", ": \\Program Files\\App\\app.dat: "},
     };
     WriteFile(path("zeros.img"), std::string(1 << 20, '\0'));
     WriteFile(path("tiny.img"), "NTFS");
