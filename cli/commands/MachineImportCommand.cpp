@@ -13,19 +13,21 @@ int RunMachineImport(CommandLine& line, std::ostream& out, std::ostream& err) {
     const auto wine = line.takeOption("--wine");
     const auto image = line.takeOption("--image");
     const auto user = line.takeOption("--user");
+    const bool profilesOnly = line.takeFlag("--profiles-only");
     const std::string folder = line.positionals(1, 1)[0];
     if (int(windows.has_value()) + int(wine.has_value()) + int(image.has_value()) != 1)
         throw UsageError("machine import needs one of --windows ROOT, --image FILE or --wine "
                          "PREFIX");
-    if (image) {
-        err << "tralvine-plugin: machine import --image is not available in this build\n";
-        return 1;
-    }
+    if (profilesOnly && !image)
+        throw UsageError("--profiles-only goes with --image FILE");
     platform::MachineImportOptions options;
-    options.kind = windows ? platform::ImportSource::Windows : platform::ImportSource::Wine;
-    options.source = windows ? *windows : *wine;
+    options.kind = windows ? platform::ImportSource::Windows
+                   : image ? platform::ImportSource::Image
+                           : platform::ImportSource::Wine;
+    options.source = windows ? *windows : image ? *image : *wine;
     options.machineFolder = folder;
     options.userName = user;
+    options.profilesOnly = profilesOnly;
     try {
         for (const std::string& text : platform::ImportMachine(options).lines)
             out << text << "\n";

@@ -1,5 +1,6 @@
 #pragma once
-// tralvine-plugin machine import DIR --windows ROOT | --wine PREFIX [--user NAME] and
+// tralvine-plugin machine import DIR --windows ROOT | --image FILE [--profiles-only] |
+// --wine PREFIX [--user NAME] and
 // tralvine-plugin machine export-hives DIR OUTDIR: machines made from real installations, and a
 // machine's registry written as hive files.
 #include <ostream>

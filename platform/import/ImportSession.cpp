@@ -4,6 +4,7 @@
 #include "common/Utf16.h"
 #include "platform/import/DriveCopy.h"
 #include "platform/import/ImportError.h"
+#include "platform/import/NtfsImage.h"
 #include "platform/import/ProfileFolderRedirects.h"
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineError.h"
@@ -67,6 +68,20 @@ fs::path ImportSession::copyDrive(const fs::path& source,
     const fs::path drive = folder_ / kDriveFolder;
     const DriveCopyCounts counts = CopyDrive(source, drive, leaveOut);
     line("Drive C", counts.describe() + " of " + source.string());
+    return drive;
+}
+
+fs::path ImportSession::extractImage(const fs::path& image,
+                                     const std::vector<std::string>& leaveOut) {
+    const fs::path drive = folder_ / kDriveFolder;
+    const NtfsExtraction extraction =
+        ExtractNtfsImage(image, drive, {options_.profilesOnly, leaveOut});
+    const std::string volume = NtfsExtraction::VolumeName(image, extraction.partition);
+    driveSource_ = volume;
+    line("Source", "Windows installation on the NTFS image " + volume);
+    line("Drive C", "extracted from image " + volume +
+                        (options_.profilesOnly ? ", profiles and hives only" : "") + ": " +
+                        extraction.counts.describe());
     return drive;
 }
 

@@ -52,6 +52,10 @@ public:
     // Answers the copy's folder.
     std::filesystem::path copyDrive(const std::filesystem::path& source,
                                     const std::vector<std::string>& leaveOut);
+    // Extracts the installation on the NTFS image `image` into the machine's drive (all of it,
+    // or the profiles and hives the options ask for). Answers the drive's folder.
+    std::filesystem::path extractImage(const std::filesystem::path& image,
+                                       const std::vector<std::string>& leaveOut);
     // The source's file a file of the drive copy came from, for messages.
     std::filesystem::path sourceFileOf(const std::filesystem::path& copy) const;
 

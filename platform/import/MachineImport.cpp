@@ -17,10 +17,10 @@ MachineImportReport ImportMachine(const MachineImportOptions& options) {
         {
             // All of the registry or none of it.
             Registry::Batch batch(session.registry());
-            if (options.kind == ImportSource::Windows)
-                ImportWindowsInstallation(session);
-            else
+            if (options.kind == ImportSource::Wine)
                 ImportWinePrefix(session);
+            else
+                ImportWindowsInstallation(session);
             session.addDefaults();
             if (uint32_t rc = batch.commit())
                 throw EImportError("cannot write the machine's registry: " + SysErrorMessage(rc));

@@ -28,14 +28,20 @@ public:
 
     void run() {
         const fs::path& root = session_.options().source;
-        if (!fs::is_directory(root))
-            throw EImportError(root.string() + ": no folder of a Windows installation");
-        if (!FindIgnoringCase(root, "Windows"))
-            throw EImportError(root.string() + ": no Windows folder; not a Windows installation");
-        session_.line("Source", "Windows installation " + root.string());
         // Paging, hibernation and swap files: the running system's memory, no plug-in's business.
-        const fs::path drive =
-            session_.copyDrive(root, {"pagefile.sys", "hiberfil.sys", "swapfile.sys"});
+        const std::vector<std::string> memoryFiles{"pagefile.sys", "hiberfil.sys", "swapfile.sys"};
+        fs::path drive;
+        if (session_.options().kind == ImportSource::Image) {
+            drive = session_.extractImage(root, memoryFiles);
+        } else {
+            if (!fs::is_directory(root))
+                throw EImportError(root.string() + ": no folder of a Windows installation");
+            if (!FindIgnoringCase(root, "Windows"))
+                throw EImportError(root.string() +
+                                   ": no Windows folder; not a Windows installation");
+            session_.line("Source", "Windows installation " + root.string());
+            drive = session_.copyDrive(root, memoryFiles);
+        }
         const auto hive = [&](const char* name) {
             return FindIgnoringCase(drive, std::string("Windows\\System32\\config\\") + name);
         };

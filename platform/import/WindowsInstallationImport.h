@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Copies the drive, then imports the hives from the copy. Raises EImportError.
+// Copies the drive (or extracts it from the NTFS image), then imports the hives from the copy.
+// Raises EImportError.
 void ImportWindowsInstallation(ImportSession& session);
 
 } // namespace platform

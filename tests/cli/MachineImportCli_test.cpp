@@ -1,6 +1,8 @@
 // tralvine-plugin machine import and export-hives, run as a separate program: machines made
-// from a Wine prefix and from an installation's hives, and a run for real on such a machine.
+// from a Wine prefix, from an installation's hives and from an NTFS disk image, and a run for
+// real on such a machine.
 #include "tests/cli/support/CliProcess.h"
+#include "tests/support/NtfsImages.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
@@ -64,6 +66,7 @@ TEST_F(MachineImportCli, WrongCommandLinesExit64) {
              {"machine", "import", path("m").string()},
              {"machine", "import", path("m").string(), "--wine", "a", "--windows", "b"},
              {"machine", "import", "--wine", path("prefix").string()},
+             {"machine", "import", path("m").string(), "--windows", "b", "--profiles-only"},
          }) {
         Result r = run(args);
         EXPECT_EQ(r.status, 64) << r.err;
@@ -119,6 +122,56 @@ TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
     Result noMachine = run({"machine", "export-hives", path("none").string(), path("o").string()});
     EXPECT_EQ(noMachine.status, 1);
     EXPECT_FALSE(fs::exists(path("o")));
+}
+
+// The hives of a machine and a file on an NTFS volume behind an MBR: the machine made from the
+// disk image runs a plug-in for real, and the image stays as it was.
+TEST_F(MachineImportCli, DiskImageBecomesAMachineThatRunsForReal) {
+    if (const std::string missing = ntfs_testing::MissingTools(); !missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_EQ(run({"machine", "init", path("a").string(), "--user", "Kim", "--os", "win7"}).status,
+              0);
+    ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
+                   "--machine", path("a").string()})
+                  .status,
+              0);
+    ASSERT_EQ(run({"machine", "export-hives", path("a").string(), path("hives").string()}).status,
+              0);
+    const fs::path volume = path("volume.raw");
+    ntfs_testing::MakeNtfsVolume(volume);
+    {
+        ntfs_testing::NtfsVolumeWriter writer(volume);
+        for (const char* hive : {"SOFTWARE", "SYSTEM", "DEFAULT"})
+            writer.copy(path("hives") / hive, std::string("Windows\\System32\\config\\") + hive);
+        writer.copy(path("hives") / "NTUSER.DAT", "Users\\Kim\\NTUSER.DAT");
+        writer.file("Data\\old.tmp", "old");
+    }
+    const fs::path disk = path("disk.img");
+    ntfs_testing::WriteMbrDisk(disk, {{volume}});
+    const std::string before = Read(disk);
+
+    Result imported = run({"machine", "import", path("m").string(), "--image", disk.string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(Contains(imported.out, "extracted from image " + disk.string() + " (partition 1)"))
+        << imported.out;
+    EXPECT_TRUE(Contains(imported.out, "User:           Kim")) << imported.out;
+    Result query = run(
+        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("m").string()});
+    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+
+    Result ran = cli_testing::RunPlugin(scratch_.path(), path("m"),
+                                        "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
+                                        {"--real"});
+    EXPECT_EQ(ran.status, 0) << ran.out;
+    EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+    EXPECT_EQ(Read(disk), before);
+
+    Write(path("zeros.img"), std::string(1 << 20, '\0'));
+    Result refused = run({"machine", "import", path("z").string(), "--image",
+                          path("zeros.img").string(), "--profiles-only"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, path("zeros.img").string())) << refused.err;
+    EXPECT_FALSE(fs::exists(path("z")));
 }
 
 TEST_F(MachineImportCli, FailuresNameTheFileAndLeaveNoMachine) {
