@@ -127,12 +127,9 @@ private:
                 return ask(Frame::AskFile, title, initial, file);
             };
         calls.cancelRequested = [this] {
-            // A cancel request waits in the pipe until the run looks for it.
-            pollfd ready{fromParent_, POLLIN, 0};
-            while (!cancelled_ && poll(&ready, 1, 0) > 0)
-                if (!receive())
-                    break;
-            return cancelled_;
+            send(Frame::BeforeAction, {});
+            const std::optional<std::string> stop = answer();
+            return !stop || preview_wire::PayloadReader(*stop).number() != 0;
         };
         return calls;
     }
@@ -142,28 +139,21 @@ private:
             _exit(1); // the front end is gone: nobody is left to see the preview
     }
 
-    // Reads one frame from the front end; false when it is gone.
-    bool receive() {
+    // The front end's answer to the frame just sent; nothing when it is gone.
+    std::optional<std::string> answer() {
         std::optional<std::pair<Frame, std::string>> frame = preview_wire::ReadFrame(fromParent_);
-        if (!frame) {
-            cancelled_ = true;
-            return false;
-        }
-        if (frame->first == Frame::Cancel)
-            cancelled_ = true;
-        else if (frame->first == Frame::Answer)
-            answer_ = std::move(frame->second);
-        return true;
+        if (!frame || frame->first != Frame::Answer)
+            return std::nullopt;
+        return std::move(frame->second);
     }
 
     bool ask(Frame type, const std::string& caption, const std::string& start,
              std::string& chosen) {
         send(type, preview_wire::Payload().add(caption).add(start).add(chosen).bytes());
-        answer_.reset();
-        while (!answer_)
-            if (!receive())
-                return false;
-        preview_wire::PayloadReader reader(*answer_);
+        const std::optional<std::string> reply = answer();
+        if (!reply)
+            return false;
+        preview_wire::PayloadReader reader(*reply);
         const bool accepted = reader.number() != 0;
         chosen = reader.text();
         return accepted;
@@ -172,8 +162,6 @@ private:
     int toParent_;
     int fromParent_;
     const TTestRunCalls& parentCalls_;
-    bool cancelled_ = false;
-    std::optional<std::string> answer_;
 };
 
 // The front end's side: every frame of the child handled in the front end's process.
@@ -191,7 +179,6 @@ public:
                 return;
             if (waiting <= 0) {
                 platform::processMessages();
-                passCancelOn();
                 continue;
             }
             std::optional<std::pair<Frame, std::string>> frame =
@@ -199,7 +186,6 @@ public:
             if (!frame)
                 return;
             handle(frame->first, frame->second);
-            passCancelOn();
         }
     }
 
@@ -230,6 +216,12 @@ private:
                 preview_wire::Payload().add(uint64_t{accepted}).add(chosen).bytes());
             break;
         }
+        case Frame::BeforeAction: {
+            const bool stop = calls_.cancelRequested && calls_.cancelRequested();
+            preview_wire::WriteFrame(toChild_, Frame::Answer,
+                                     preview_wire::Payload().add(uint64_t{stop}).bytes());
+            break;
+        }
         case Frame::Result:
             result = preview_wire::DecodeResult(payload);
             break;
@@ -244,15 +236,9 @@ private:
         }
     }
 
-    void passCancelOn() {
-        if (!cancelSent_ && calls_.cancelRequested && calls_.cancelRequested())
-            cancelSent_ = preview_wire::WriteFrame(toChild_, Frame::Cancel, {});
-    }
-
     int fromChild_;
     int toChild_;
     const TTestRunCalls& calls_;
-    bool cancelSent_ = false;
 };
 
 // A temporary folder for the overlay's layers, removed with the object.

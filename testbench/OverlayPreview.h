@@ -3,9 +3,9 @@
 // user and mount namespace in which an overlay lies over the machine's folder (reads from the
 // machine, writes into a temporary upper folder) and runs the plug-in for real there. The run,
 // the programs it starts and their children live and die in that namespace; the machine's own
-// running processes are seen as in a real run and spared (SparedProcesses.h). Log lines,
+// running processes are seen as in a real run and ended by none of its actions. Log lines,
 // questions and the result come back to the front end's process, which answers the questions
-// and passes a cancel request on.
+// (whether to go on before each action among them).
 #include "testbench/TestRun.h"
 
 #include <functional>

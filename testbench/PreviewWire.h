@@ -1,7 +1,8 @@
 #pragma once
 // What passes between a front end and the process in which its preview runs: frames of a type
 // byte, a length and the bytes, over pipes. The preview sends its log lines, its questions and
-// at the end its result or its error; the front end answers questions and asks it to stop.
+// at the end its result or its error; the front end answers questions, among them whether to
+// go on before each action, so a cancel lands exactly where it would in the front end's process.
 #include "testbench/TestRun.h"
 
 #include <cstdint>
@@ -12,15 +13,15 @@
 namespace preview_wire {
 
 enum class Frame : char {
-    Line = 'L',      // a log line
-    ErrorLine = 'E', // one of the engine's failures
-    AskPath = 'P',   // caption, root folder, folder: a variable prompt
-    AskFile = 'F',   // title, initial folder, file
-    Answer = 'A',    // accepted (one byte) and the text: the front end's answer
-    Cancel = 'C',    // the front end asks the run to stop before its next action
-    Result = 'R',    // the run's result
-    Failure = 'X',   // an error the run raised: its text
-    NoOverlay = 'N', // the overlay could not be made: the reason; nothing ran
+    Line = 'L',         // a log line
+    ErrorLine = 'E',    // one of the engine's failures
+    AskPath = 'P',      // caption, root folder, folder: a variable prompt
+    AskFile = 'F',      // title, initial folder, file
+    BeforeAction = 'B', // the run asks whether to go on with its next action
+    Answer = 'A',       // the front end's answer: a number (accepted, stop), for a prompt a text
+    Result = 'R',       // the run's result
+    Failure = 'X',      // an error the run raised: its text
+    NoOverlay = 'N',    // the overlay could not be made: the reason; nothing ran
 };
 
 // Writes one frame; false when the other side is gone.

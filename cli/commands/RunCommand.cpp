@@ -233,6 +233,8 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitRunError;
     }
     const TTestRunOutcome outcome = result.outcome;
+    if (!result.previewNote.empty())
+        err << "tralvine-plugin: " << result.previewNote << '\n';
     if (outcome == TTestRunOutcome::NothingRan) {
         TMagicCleaner engine(machine);
         ApplyEditorEngineDefaults(engine);

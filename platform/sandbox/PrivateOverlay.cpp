@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -84,6 +85,30 @@ void RemoveOverlayLayers(const fs::path& layers) {
         if (fs::is_directory(fs::symlink_status(inner, error)))
             chmod(inner.c_str(), 0700);
     fs::remove_all(layers, error);
+}
+
+bool PrivateOverlayAvailable() {
+    static const bool available = [] {
+        std::error_code error;
+        const fs::path probe =
+            fs::temp_directory_path(error) / ("tralvine-overlay-probe-" + std::to_string(getpid()));
+        fs::create_directories(probe / "lower", error);
+        fs::create_directories(probe / "layers", error);
+        if (error)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            int lowerFd = -1;
+            _exit(EnterPrivateOverlay(probe / "lower", probe / "layers", lowerFd) ? 1 : 0);
+        }
+        int status = 0;
+        const bool entered = child > 0 && waitpid(child, &status, 0) == child &&
+                             WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        RemoveOverlayLayers(probe / "layers");
+        fs::remove_all(probe, error);
+        return entered;
+    }();
+    return available;
 }
 
 } // namespace platform

@@ -27,3 +27,10 @@ std::filesystem::path OverlayUpperFolder(const std::filesystem::path& layers);
 void RemoveOverlayLayers(const std::filesystem::path& layers);
 
 } // namespace platform
+
+namespace platform {
+
+// Whether a process of this program can enter a private overlay (probed once, in a child).
+bool PrivateOverlayAvailable();
+
+} // namespace platform
