@@ -16,16 +16,24 @@ struct TChangeBasis {
     // time it is written); nothing for an entry that is not such a copy.
     std::function<std::optional<platform::FILETIME>(const platform::FileEntry& after)>
         creationOrigin;
+    // Reads the files that can have changed into both snapshots (an overlay knows them); without
+    // one, every file of the drives is read before and after.
+    std::function<void(platform::MachineSnapshot& before, platform::MachineSnapshot& after)>
+        readChangedFiles;
 };
 
 class TChangeCapture {
 public:
     explicit TChangeCapture(platform::Machine& machine, TChangeBasis basis = {})
-        : machine_(machine), basis_(std::move(basis)), before_(platform::TakeSnapshot(machine)) {}
+        : machine_(machine), basis_(std::move(basis)),
+          before_(platform::TakeSnapshot(machine, !basis_.readChangedFiles)) {}
 
-    // The changes since the capture began.
-    std::vector<platform::MachineChange> changes() const {
-        platform::MachineSnapshot after = platform::TakeSnapshot(machine_);
+    // The changes since the capture began (once).
+    std::vector<platform::MachineChange> changes() {
+        platform::MachineSnapshot after =
+            platform::TakeSnapshot(machine_, !basis_.readChangedFiles);
+        if (basis_.readChangedFiles)
+            basis_.readChangedFiles(before_, after);
         if (basis_.creationOrigin)
             for (auto& [path, entry] : after.files) {
                 const auto was = before_.files.find(path);

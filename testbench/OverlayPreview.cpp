@@ -44,7 +44,8 @@ bool DrivesInsideFolder(platform::Machine& machine, std::string& reason) {
 }
 
 // How the overlay at `folder` stands to the machine beneath it (`lower`), whose changes are told.
-TChangeBasis OverlayChangeBasis(std::string folder, std::string lower, std::string upper) {
+TChangeBasis OverlayChangeBasis(platform::Machine& overlay, std::string lower, std::string upper) {
+    const std::string folder = overlay.folder().string();
     // The same place beneath the overlay or in its upper folder; empty outside the folder.
     const auto beneath = [folder](const std::string& base, const std::string& hostPath) {
         return hostPath.starts_with(folder) ? base + hostPath.substr(folder.size()) : std::string();
@@ -68,6 +69,10 @@ TChangeBasis OverlayChangeBasis(std::string folder, std::string lower, std::stri
         if (!platform::ReadTimes(beneath(lower, after.hostPath), times))
             return std::nullopt;
         return times.creation;
+    };
+    basis.readChangedFiles = [=, &overlay](platform::MachineSnapshot& before,
+                                           platform::MachineSnapshot& after) {
+        platform::ReadOverlayFiles(overlay, lower, upper, before, after);
     };
     return basis;
 }
@@ -97,10 +102,10 @@ public:
             overlay = &platform::Machine::current();
             overlay->setProcessMark(mark);
             overlay->setMirroredProcesses(std::move(running));
-            const TTestRunResult result = overlayRun(
-                *overlay, calls(),
-                OverlayChangeBasis(folder.string(), "/proc/self/fd/" + std::to_string(lowerFd),
-                                   platform::OverlayUpperFolder(layers).string()));
+            const TTestRunResult result =
+                overlayRun(*overlay, calls(),
+                           OverlayChangeBasis(*overlay, "/proc/self/fd/" + std::to_string(lowerFd),
+                                              platform::OverlayUpperFolder(layers).string()));
             send(Frame::Result, preview_wire::EncodeResult(result));
         } catch (const std::exception& error) {
             send(Frame::Failure, error.what());

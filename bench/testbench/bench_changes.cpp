@@ -1,7 +1,8 @@
 // Times what a change report costs on a machine with many files and registry values:
 // - a snapshot and its difference from the one before vs GNU `find -printf` over the drive plus
 //   `sqlite3 .dump` of the registry (goal: at most 1.5x);
-// - an exact preview of a small plug-in (copy, real run, report) beside a simulated run.
+// - an exact preview of a small plug-in (real run on an overlay, with its change report) beside a
+//   simulated run of it (goal: at most 3x the simulated run plus 150 ms).
 // Usage: bench_changes [files] [values]   (default 100000 each). Best of three runs each, ours
 // and the reference's taken in turn.
 #include "bench/support/Goals.h"
@@ -10,11 +11,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/snapshot/SnapshotDifference.h"
-#include "system/USystemLevel.h"
-#include "testbench/ChangeCapture.h"
-#include "testbench/EngineSetup.h"
-#include "testbench/PreviewMachine.h"
-#include "testbench/RunLog.h"
+#include "testbench/TestRun.h"
 
 #include <chrono>
 #include <cstdio>
@@ -91,27 +88,28 @@ int main(int argc, char** argv) {
     // A small plug-in: one delete of one folder's files.
     const std::string plugin = (temp / "small.ini").string();
     std::ofstream(plugin) << "[1]\r\nName=Bench\r\nAction1=file|delete|C:\\Data\\f0\\*.tmp|x\r\n";
+    // Both through the test run the front ends use: the preview with its change report.
     const auto runOnce = [&](bool preview) {
-        std::optional<TPreviewMachine> copy;
-        if (preview)
-            copy.emplace(machine);
-        platform::Machine& target = platform::Machine::current();
-        InitSystemLevel(target);
-        std::optional<TChangeCapture> capture;
-        if (preview)
-            capture.emplace(target, copy->changeBasis());
-        TMagicCleaner engine(target);
-        ApplyEditorEngineDefaults(engine);
-        RunPluginTest(
-            engine, [](const std::string&) {},
-            [&](int32_t& code) { return engine.ReadActionInfoFromHostFile(code, plugin, "1"); },
-            !preview);
-        if (capture)
-            changes += capture->changes().size();
+        TTestRunOptions options;
+        options.mode = preview ? TTestRunMode::Preview : TTestRunMode::Simulated;
+        options.changes = preview;
+        TTestRun run(machine, options);
+        const TTestRunResult result = run.run(
+            [&](TMagicCleaner& engine, int32_t& code) {
+                return engine.ReadActionInfoFromHostFile(code, plugin, "1");
+            },
+            [](const std::string&) {});
+        if (!result.previewNote.empty())
+            std::printf("%s\n", result.previewNote.c_str());
+        changes += result.changes.size();
     };
-    const double previewTime = BestSeconds(kRuns, [&] { runOnce(true); });
-    const double simulated = BestSeconds(kRuns, [&] { runOnce(false); });
+    const auto [previewTime, simulated] = bench_support::BestSecondsInTurn(
+        kRuns, [&] { runOnce(true); }, [&] { runOnce(false); });
     ReportRatio("preview of a small plug-in", previewTime, "simulated run", simulated, 0);
+    ReportRatio("preview vs 3x simulated + 150 ms", previewTime, "3x simulated + 150 ms",
+                bench_goals::kPreviewPerSimulatedRun * simulated +
+                    bench_goals::kPreviewAllowanceSeconds,
+                1.0);
 
     platform::Machine::setCurrent(nullptr);
     fs::remove_all(temp);

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -101,6 +102,101 @@ void ReadDrives(Machine& machine, MachineSnapshot& snapshot) {
     }
 }
 
+// An overlay's whiteout: the mark in the upper folder of a name the overlay removed.
+bool IsWhiteout(const struct statx& sx) {
+    return S_ISCHR(sx.stx_mode) && sx.stx_rdev_major == 0 && sx.stx_rdev_minor == 0;
+}
+
+// A folder of the upper folder that replaces the lower one whole (the run removed the folder
+// and made it anew): nothing of the lower folder shows through it.
+bool IsOpaque(int folderFd) {
+    char value[2];
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    for (const char* name : {"user.overlay.opaque", "trusted.overlay.opaque"})
+        if (getxattr(self.c_str(), name, value, sizeof value) > 0 && value[0] == 'y')
+            return true;
+    return false;
+}
+
+FileDescriptor OpenFolderAt(int parentFd, const char* name) {
+    return FileDescriptor(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The entry `name` of an open folder and, for a folder, everything below it.
+void ReadEntryTree(int parentFd, const char* name, const std::string& hostFolder,
+                   const std::string& windowsFolder, std::map<std::string, FileEntry>& files) {
+    struct statx sx;
+    if (parentFd < 0 ||
+        statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFacts, &sx) != 0)
+        return;
+    const std::string hostPath = hostFolder + "/" + name;
+    const std::string windowsPath = windowsFolder + "\\" + name;
+    FileEntry& entry = files[windowsPath] = EntryOf(parentFd, name, hostPath, sx);
+    if (entry.kind != FileEntryKind::Folder)
+        return;
+    FileDescriptor child = OpenFolderAt(parentFd, name);
+    if (child.get() >= 0)
+        WalkFolder(child.get(), hostPath, windowsPath, files);
+}
+
+// The overlay folders at one place of a drive: upper, lower (may be missing) and merged.
+struct OverlayFolders {
+    int upper;
+    int lower;
+    int merged;
+    std::string lowerHost;
+    std::string mergedHost;
+    std::string windows;
+};
+
+void ReadOverlayFolder(const OverlayFolders& at, MachineSnapshot& before, MachineSnapshot& after) {
+    DIR* dir = fdopendir(dup(at.upper));
+    if (!dir)
+        throw std::runtime_error("cannot read the overlay's folder for " + at.windows + ": " +
+                                 std::strerror(errno));
+    struct Closer {
+        DIR* dir;
+        ~Closer() { closedir(dir); }
+    } closer{dir};
+    while (dirent* item = readdir(dir)) {
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct statx sx;
+        if (statx(at.upper, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &sx) != 0)
+            continue;
+        const std::string windowsPath = at.windows + "\\" + name;
+        // Removed: whatever the lower folder held there.
+        if (IsWhiteout(sx)) {
+            ReadEntryTree(at.lower, name, at.lowerHost, at.windows, before.files);
+            continue;
+        }
+        FileDescriptor upper =
+            S_ISDIR(sx.stx_mode) ? OpenFolderAt(at.upper, name) : FileDescriptor(-1);
+        if (upper.get() < 0 || IsOpaque(upper.get())) {
+            // Made, changed or replaced whole: the lower entry (and all below it) against the
+            // merged one (and all below it).
+            ReadEntryTree(at.lower, name, at.lowerHost, at.windows, before.files);
+            ReadEntryTree(at.merged, name, at.mergedHost, at.windows, after.files);
+            continue;
+        }
+        // A folder the overlay holds for changes below it: the folder itself, then its entries.
+        struct statx entry;
+        if (at.lower >= 0 &&
+            statx(at.lower, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFacts, &entry) == 0)
+            before.files[windowsPath] = EntryOf(at.lower, name, at.lowerHost + "/" + name, entry);
+        if (statx(at.merged, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFacts, &entry) == 0)
+            after.files[windowsPath] = EntryOf(at.merged, name, at.mergedHost + "/" + name, entry);
+        FileDescriptor lower = OpenFolderAt(at.lower, name);
+        FileDescriptor merged = OpenFolderAt(at.merged, name);
+        if (merged.get() < 0)
+            continue;
+        ReadOverlayFolder({upper.get(), lower.get(), merged.get(), at.lowerHost + "/" + name,
+                           at.mergedHost + "/" + name, windowsPath},
+                          before, after);
+    }
+}
+
 void ReadRegistry(Machine& machine, MachineSnapshot& snapshot) {
     RegistryDumpVisitor visitor;
     visitor.key = [&](std::string_view path) { snapshot.registryKeys.emplace(path); };
@@ -181,13 +277,40 @@ void ReadServiceStates(Machine& machine, MachineSnapshot& snapshot) {
 
 } // namespace
 
-MachineSnapshot TakeSnapshot(Machine& machine) {
+void ReadOverlayFiles(Machine& machine, const std::string& lowerFolder,
+                      const std::string& upperFolder, MachineSnapshot& before,
+                      MachineSnapshot& after) {
+    const std::string folder = machine.folder().string();
+    const DriveMap& drives = machine.files().drives();
+    for (char letter : drives.letters()) {
+        const std::string& root = *drives.hostRoot(letter);
+        if (!root.starts_with(folder + "/"))
+            throw std::runtime_error("drive " + std::string(1, letter) +
+                                     ": lies outside the overlay");
+        const std::string place = root.substr(folder.size());
+        FileDescriptor upper(
+            open((upperFolder + place).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (upper.get() < 0)
+            continue; // nothing of the drive was written
+        FileDescriptor lower(
+            open((lowerFolder + place).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor merged(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (merged.get() < 0)
+            throw std::runtime_error("cannot open drive " + std::string(1, letter) + ": " + root);
+        ReadOverlayFolder({upper.get(), lower.get(), merged.get(), lowerFolder + place, root,
+                           std::string(1, letter) + ":"},
+                          before, after);
+    }
+}
+
+MachineSnapshot TakeSnapshot(Machine& machine, bool files) {
     MachineSnapshot snapshot;
     // The registry is read on a connection of its own into members of its own: beside the walk
     // over the drives, on a second thread.
     std::future<void> registry =
         std::async(std::launch::async, [&] { ReadRegistry(machine, snapshot); });
-    ReadDrives(machine, snapshot);
+    if (files)
+        ReadDrives(machine, snapshot);
     registry.get();
     ReadServices(snapshot);
     ReadServiceStates(machine, snapshot);

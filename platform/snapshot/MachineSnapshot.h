@@ -50,8 +50,19 @@ struct MachineSnapshot {
 };
 
 // Reads the machine's drives (never following a link), its registry database in one read
-// transaction, its services and its processes. Raises std::runtime_error when a drive or the
-// registry cannot be read.
-MachineSnapshot TakeSnapshot(Machine& machine);
+// transaction, its services and its processes. Without `files`, the drives are left out (a
+// caller that knows which files can have changed reads them itself). Raises std::runtime_error
+// when a drive or the registry cannot be read.
+MachineSnapshot TakeSnapshot(Machine& machine, bool files = true);
+
+// The files of the machine's drives that an overlay may have changed, read into two snapshots:
+// `after` from the machine (which lies beneath an overlay), `before` from the folder beneath it
+// (`lowerFolder` stands for the machine's folder there, `upperFolder` for the overlay's upper
+// folder). Both get exactly the paths the upper folder holds, and below a folder it removed or
+// replaced everything the lower folder held: every other path is the same in both by the
+// overlay's construction. Raises std::runtime_error when a folder cannot be read.
+void ReadOverlayFiles(Machine& machine, const std::string& lowerFolder,
+                      const std::string& upperFolder, MachineSnapshot& before,
+                      MachineSnapshot& after);
 
 } // namespace platform

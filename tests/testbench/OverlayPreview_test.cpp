@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -135,6 +136,53 @@ TEST_F(OverlayPreview, ChangesNothingOfTheMachineOrOutsideIt) {
     if (platform::PrivateOverlayAvailable()) {
         EXPECT_EQ(result.previewNote, "");
     }
+}
+
+// The report of a preview names what the real run changes, whatever the overlay keeps for it:
+// removed files and trees (whiteouts), a folder removed and made anew (an opaque folder), new
+// folders, renamed files and files changed in folders the overlay copied up.
+TEST(OverlayPreviewReport, NamesWhatTheRealRunChanges) {
+    const std::string plugin = "[1]\nName=Tool\n"
+                               "Action1=file|delete|C:\\Data\\a.tmp|-\n"
+                               "Action2=path|deletepath|C:\\Old|INCLUDEPATH\n"
+                               "Action3=path|deletepath|C:\\Again|INCLUDEPATH\n"
+                               "Action4=path|createpath|C:\\Again\\Fresh\n"
+                               "Action5=path|createpath|C:\\New\\Deep\n"
+                               "Action6=file|rename|C:\\Data\\b.log|renamed.log\n";
+    using Change = std::tuple<platform::ChangeArea, platform::ChangeKind, std::string, std::string>;
+    const auto changesOf = [&](TTestRunMode mode) {
+        test_support::TempFolder temp("tralvine-overlay-report");
+        platform::Machine::setCurrent(platform::Machine::open(temp.path() / "machine"));
+        platform::Machine& machine = platform::Machine::current();
+        for (const char* path : {"C:\\Data\\a.tmp", "C:\\Data\\b.log", "C:\\Old\\x.txt",
+                                 "C:\\Old\\Sub\\y.txt", "C:\\Again\\z.txt", "C:\\Temp\\act.ini"}) {
+            const std::string file = path;
+            EXPECT_TRUE(machine.files().forceDirectories(file.substr(0, file.rfind('\\'))));
+            EXPECT_TRUE(
+                machine.files().writeFile(file, file == "C:\\Temp\\act.ini" ? plugin : "x"));
+        }
+        TTestRunOptions options;
+        options.mode = mode;
+        options.changes = true;
+        TTestRun run(machine, options);
+        const TTestRunResult result = run.run(
+            [](TMagicCleaner& engine, int32_t& code) {
+                return engine.ReadActionInfo(code, "C:\\Temp\\act.ini", "1");
+            },
+            [](const std::string&) {});
+        EXPECT_EQ(result.outcome, TTestRunOutcome::Succeeded);
+        std::vector<Change> changes;
+        for (const platform::MachineChange& change : result.changes)
+            changes.emplace_back(change.area, change.kind, change.what, change.path);
+        platform::Machine::setCurrent(nullptr);
+        return changes;
+    };
+    const std::vector<Change> real = changesOf(TTestRunMode::Real);
+    EXPECT_EQ(changesOf(TTestRunMode::Preview), real);
+    EXPECT_NE(std::find(real.begin(), real.end(),
+                        Change{platform::ChangeArea::File, platform::ChangeKind::Removed, "file",
+                               "C:\\Old\\Sub\\y.txt"}),
+              real.end());
 }
 
 TEST_F(OverlayPreview, ADriveOutsideTheFolderFallsBackToACopy) {
