@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 // How the machine a run works on stands to the machine whose changes are told, where the two
@@ -20,18 +21,31 @@ struct TChangeBasis {
     // one, every file of the drives is read before and after.
     std::function<void(platform::MachineSnapshot& before, platform::MachineSnapshot& after)>
         readChangedFiles;
+    // The registry database as it was before the run, which the run leaves alone (the one
+    // beneath an overlay), and whether the run committed anything to its own: the registry is
+    // then read only after the run, and only when it changed. Without them, it is read before
+    // and after.
+    std::string registryBefore;
+    std::function<bool()> registryChanged;
 };
 
 class TChangeCapture {
 public:
     explicit TChangeCapture(platform::Machine& machine, TChangeBasis basis = {})
         : machine_(machine), basis_(std::move(basis)),
-          before_(platform::TakeSnapshot(machine, !basis_.readChangedFiles)) {}
+          before_(platform::TakeSnapshot(machine, parts())) {
+        if (deferredRegistry())
+            serviceStatesBefore_ = platform::ReadServiceStates(machine);
+    }
 
     // The changes since the capture began (once).
     std::vector<platform::MachineChange> changes() {
-        platform::MachineSnapshot after =
-            platform::TakeSnapshot(machine_, !basis_.readChangedFiles);
+        platform::SnapshotParts afterParts = parts();
+        if (deferredRegistry() && basis_.registryChanged()) {
+            platform::ReadRegistryPart(basis_.registryBefore, serviceStatesBefore_, before_);
+            afterParts.registry = true;
+        }
+        platform::MachineSnapshot after = platform::TakeSnapshot(machine_, afterParts);
         if (basis_.readChangedFiles)
             basis_.readChangedFiles(before_, after);
         if (basis_.creationOrigin)
@@ -46,7 +60,15 @@ public:
     }
 
 private:
+    bool deferredRegistry() const {
+        return !basis_.registryBefore.empty() && basis_.registryChanged;
+    }
+    platform::SnapshotParts parts() const {
+        return {!basis_.readChangedFiles, !deferredRegistry()};
+    }
+
     platform::Machine& machine_;
     TChangeBasis basis_;
     platform::MachineSnapshot before_;
+    platform::ServiceStates serviceStatesBefore_;
 };

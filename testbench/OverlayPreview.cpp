@@ -5,6 +5,7 @@
 #include "platform/machine/CurrentMachineExchange.h"
 #include "platform/machine/MessagePump.h"
 #include "platform/processes/MachineProcesses.h"
+#include "platform/registry/RegistryChangeWatch.h"
 #include "platform/sandbox/PrivateOverlay.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "testbench/PreviewWire.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -74,6 +76,11 @@ TChangeBasis OverlayChangeBasis(platform::Machine& overlay, std::string lower, s
                                            platform::MachineSnapshot& after) {
         platform::ReadOverlayFiles(overlay, lower, upper, before, after);
     };
+    // The registry beneath the overlay is the machine's, which no one in the preview writes.
+    basis.registryBefore = lower + "/registry.db";
+    const auto watch = std::make_shared<platform::RegistryChangeWatch>(
+        (overlay.folder() / "registry.db").string());
+    basis.registryChanged = [watch] { return watch->changed(); };
     return basis;
 }
 
@@ -88,9 +95,8 @@ public:
                           const TOverlayRun& overlayRun) {
         // The front end's event processing belongs to the front end's process.
         platform::setProcessMessagesHook({});
-        int lowerFd = -1;
         if (const std::optional<std::string> refused =
-                platform::EnterPrivateOverlay(folder, layers, lowerFd)) {
+                platform::EnterPrivateOverlay(folder, layers)) {
             send(Frame::NoOverlay, *refused);
             _exit(0);
         }
@@ -102,10 +108,10 @@ public:
             overlay = &platform::Machine::current();
             overlay->setProcessMark(mark);
             overlay->setMirroredProcesses(std::move(running));
-            const TTestRunResult result =
-                overlayRun(*overlay, calls(),
-                           OverlayChangeBasis(*overlay, "/proc/self/fd/" + std::to_string(lowerFd),
-                                              platform::OverlayUpperFolder(layers).string()));
+            const TTestRunResult result = overlayRun(
+                *overlay, calls(),
+                OverlayChangeBasis(*overlay, platform::OverlayLowerFolder(layers).string(),
+                                   platform::OverlayUpperFolder(layers).string()));
             send(Frame::Result, preview_wire::EncodeResult(result));
         } catch (const std::exception& error) {
             send(Frame::Failure, error.what());

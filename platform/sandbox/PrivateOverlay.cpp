@@ -37,12 +37,15 @@ fs::path OverlayUpperFolder(const fs::path& layers) {
     return layers / "upper";
 }
 
-std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs::path& layers,
-                                               int& lowerFd) {
+fs::path OverlayLowerFolder(const fs::path& layers) {
+    return layers / "lower";
+}
+
+std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs::path& layers) {
     std::error_code error;
-    fs::create_directory(layers / "upper", error);
-    if (!error)
-        fs::create_directory(layers / "work", error);
+    for (const char* part : {"upper", "work", "lower"})
+        if (!error)
+            fs::create_directory(layers / part, error);
     if (error)
         return "cannot make the overlay's folders in " + layers.string() + ": " + error.message();
 
@@ -67,15 +70,27 @@ std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs:
     const int work = open((layers / "work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (lower < 0 || upper < 0 || work < 0)
         return Reason("cannot open the overlay's folders");
+    // The folder as it is, read-only, where the preview's own reading of it finds it (a path
+    // through a descriptor would lead a reader that resolves links into the overlay).
+    const fs::path beneath = OverlayLowerFolder(layers);
+    if (mount(folder.c_str(), beneath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, beneath.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return Reason("cannot show the folder beneath the overlay");
     const std::string options =
         "lowerdir=" + FdPath(lower) + ",upperdir=" + FdPath(upper) + ",workdir=" + FdPath(work);
-    // Inside a user namespace the overlay keeps its own facts in user.* attributes.
-    if (mount("overlay", folder.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0 &&
-        mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) != 0)
+    // Inside a user namespace the overlay keeps its own facts in user.* attributes. The upper
+    // folder is thrown away afterwards, so syncing it would only wait for the disk: a volatile
+    // overlay ignores syncs (a run's secure overwrites sync every pass).
+    bool mounted = false;
+    for (const char* extra : {",userxattr,volatile", ",userxattr", ",volatile", ""})
+        if (!mounted)
+            mounted =
+                mount("overlay", folder.c_str(), "overlay", 0, (options + extra).c_str()) == 0;
+    if (!mounted)
         return Reason("the kernel refuses an overlay mount over " + folder.string());
+    close(lower);
     close(upper);
     close(work);
-    lowerFd = lower;
     return std::nullopt;
 }
 
@@ -98,8 +113,7 @@ bool PrivateOverlayAvailable() {
             return false;
         const pid_t child = fork();
         if (child == 0) {
-            int lowerFd = -1;
-            _exit(EnterPrivateOverlay(probe / "lower", probe / "layers", lowerFd) ? 1 : 0);
+            _exit(EnterPrivateOverlay(probe / "lower", probe / "layers") ? 1 : 0);
         }
         int status = 0;
         const bool entered = child > 0 && waitpid(child, &status, 0) == child &&

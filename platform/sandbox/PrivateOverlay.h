@@ -12,15 +12,17 @@ namespace platform {
 
 // Only for a single-threaded process (a fresh child): the kernel makes user namespaces for such
 // processes only. `layers` is an empty folder outside `folder` that receives the upper and work
-// folders. On success answers nothing and `lowerFd` reaches the folder as it is beneath the
-// overlay (for "/proc/self/fd/N/…" paths); else the reason the kernel gave, and the process is
-// unchanged as far as the folder goes.
+// folders. On success answers nothing, and the process sees the folder as it is beneath the
+// overlay, read-only, at OverlayLowerFolder; else the reason the kernel gave, and the folder
+// is as it was for the process.
 std::optional<std::string> EnterPrivateOverlay(const std::filesystem::path& folder,
-                                               const std::filesystem::path& layers, int& lowerFd);
+                                               const std::filesystem::path& layers);
 
 // The folder that holds what was written through the overlay (files and folders that were made
 // or changed; removed ones as whiteouts: character devices 0/0).
 std::filesystem::path OverlayUpperFolder(const std::filesystem::path& layers);
+// The folder beneath the overlay, as the process that entered it sees it.
+std::filesystem::path OverlayLowerFolder(const std::filesystem::path& layers);
 
 // Removes the layers once no mount uses them (the overlay makes its work folder without rights,
 // which a plain removal cannot enter).

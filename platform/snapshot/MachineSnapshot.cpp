@@ -197,7 +197,7 @@ void ReadOverlayFolder(const OverlayFolders& at, MachineSnapshot& before, Machin
     }
 }
 
-void ReadRegistry(Machine& machine, MachineSnapshot& snapshot) {
+void ReadRegistryDatabase(const std::string& databasePath, MachineSnapshot& snapshot) {
     RegistryDumpVisitor visitor;
     visitor.key = [&](std::string_view path) { snapshot.registryKeys.emplace(path); };
     visitor.value = [&](std::string_view key, std::string_view name, uint32_t type,
@@ -205,7 +205,7 @@ void ReadRegistry(Machine& machine, MachineSnapshot& snapshot) {
         snapshot.registryValues[{std::string(key), std::string(name)}] =
             RegistryValueEntry{type, std::string(data)};
     };
-    DumpRegistry((machine.folder() / "registry.db").string(), visitor);
+    DumpRegistry(databasePath, visitor);
 }
 
 // A value's text for the service facts: strings without their terminating null, numbers in
@@ -259,23 +259,36 @@ void ReadProcesses(Machine& machine, MachineSnapshot& snapshot) {
         snapshot.processes[process.id] = ProcessEntry{std::move(process.path)};
 }
 
+void ApplyServiceStates(const ServiceStates& states, MachineSnapshot& snapshot) {
+    for (const auto& [name, state] : states)
+        if (auto found = snapshot.services.find(name); found != snapshot.services.end())
+            found->second.facts["state"] = state;
+}
+
+} // namespace
+
 // Each service's run state as its manager answers it (the manager also notices a service whose
 // program has ended). A machine whose manager has never run gets the states Windows has after
 // boot here, so a first use during a run does not read as a change.
-void ReadServiceStates(Machine& machine, MachineSnapshot& snapshot) {
+ServiceStates ReadServiceStates(Machine& machine) {
     auto manager = ServiceControlManager::open(machine, "", SC_MANAGER_ENUMERATE_SERVICE,
                                                ServiceRights::Administrator);
     std::vector<EnumServiceStatus> services;
     if (!manager || !manager->enumServicesStatus(SERVICE_TYPE_ALL, SERVICE_STATE_ALL, services))
         throw std::runtime_error("cannot read the machine's service states");
     // Both name a service by its key under the Services key.
+    ServiceStates states;
     for (const EnumServiceStatus& service : services)
-        if (auto found = snapshot.services.find(service.serviceName);
-            found != snapshot.services.end())
-            found->second.facts["state"] = ServiceStateName(service.status.currentState);
+        states[service.serviceName] = ServiceStateName(service.status.currentState);
+    return states;
 }
 
-} // namespace
+void ReadRegistryPart(const std::string& databasePath, const ServiceStates& states,
+                      MachineSnapshot& snapshot) {
+    ReadRegistryDatabase(databasePath, snapshot);
+    ReadServices(snapshot);
+    ApplyServiceStates(states, snapshot);
+}
 
 void ReadOverlayFiles(Machine& machine, const std::string& lowerFolder,
                       const std::string& upperFolder, MachineSnapshot& before,
@@ -303,17 +316,22 @@ void ReadOverlayFiles(Machine& machine, const std::string& lowerFolder,
     }
 }
 
-MachineSnapshot TakeSnapshot(Machine& machine, bool files) {
+MachineSnapshot TakeSnapshot(Machine& machine, SnapshotParts parts) {
     MachineSnapshot snapshot;
     // The registry is read on a connection of its own into members of its own: beside the walk
     // over the drives, on a second thread.
-    std::future<void> registry =
-        std::async(std::launch::async, [&] { ReadRegistry(machine, snapshot); });
-    if (files)
+    std::future<void> registry;
+    if (parts.registry)
+        registry = std::async(std::launch::async, [&] {
+            ReadRegistryDatabase((machine.folder() / "registry.db").string(), snapshot);
+        });
+    if (parts.files)
         ReadDrives(machine, snapshot);
-    registry.get();
-    ReadServices(snapshot);
-    ReadServiceStates(machine, snapshot);
+    if (parts.registry) {
+        registry.get();
+        ReadServices(snapshot);
+        ApplyServiceStates(ReadServiceStates(machine), snapshot);
+    }
     ReadProcesses(machine, snapshot);
     return snapshot;
 }

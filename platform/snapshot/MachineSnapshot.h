@@ -49,11 +49,26 @@ struct MachineSnapshot {
     std::map<uint32_t, ProcessEntry> processes;   // by process id
 };
 
+// Which parts of a machine a snapshot reads; its processes are always read.
+struct SnapshotParts {
+    bool files = true;    // every file and folder of the drives
+    bool registry = true; // every key and value, and the services (configured there)
+};
+
 // Reads the machine's drives (never following a link), its registry database in one read
-// transaction, its services and its processes. Without `files`, the drives are left out (a
-// caller that knows which files can have changed reads them itself). Raises std::runtime_error
-// when a drive or the registry cannot be read.
-MachineSnapshot TakeSnapshot(Machine& machine, bool files = true);
+// transaction, its services and its processes, as far as `parts` asks. Raises
+// std::runtime_error when a drive or the registry cannot be read.
+MachineSnapshot TakeSnapshot(Machine& machine, SnapshotParts parts = {});
+
+// Each service's run state ("running", "stopped", ...) as the machine's service manager answers
+// it, by service name.
+using ServiceStates = std::map<std::string, std::string>;
+ServiceStates ReadServiceStates(Machine& machine);
+
+// The registry part of a snapshot from a registry database file: its keys and values, and the
+// services they configure, with the given run states.
+void ReadRegistryPart(const std::string& databasePath, const ServiceStates& states,
+                      MachineSnapshot& snapshot);
 
 // The files of the machine's drives that an overlay may have changed, read into two snapshots:
 // `after` from the machine (which lies beneath an overlay), `before` from the folder beneath it

@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// Every entry below the folder with its bytes (files), its target (links) or its kind.
+// Every entry below the folder with a digest of its bytes (files), its target (links) or its
+// kind; the registry database and its log byte for byte.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> entries;
     for (auto it = fs::recursive_directory_iterator(folder);
@@ -39,11 +40,27 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
             std::ifstream in(it->path(), std::ios::binary);
             std::ostringstream bytes;
             bytes << in.rdbuf();
-            text = bytes.str();
+            text = std::to_string(bytes.str().size()) + " bytes, digest " +
+                   std::to_string(std::hash<std::string>{}(bytes.str()));
         }
-        entries[fs::relative(it->path(), folder).string()] = text;
+        // SQLite's shared index of the registry's log changes with every reader's visit.
+        if (it->path().filename() != "registry.db-shm")
+            entries[it->path().lexically_relative(folder).string()] = text;
     }
     return entries;
+}
+
+// The entries that differ between two listings, for a readable failure.
+std::vector<std::string> Differing(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : before)
+        if (auto found = after.find(path); found == after.end() || found->second != text)
+            paths.push_back(path);
+    for (const auto& [path, text] : after)
+        if (!before.count(path))
+            paths.push_back(path);
+    return paths;
 }
 
 bool HasChange(const TTestRunResult& result, platform::ChangeKind kind, const std::string& path) {
@@ -123,8 +140,9 @@ TEST_F(OverlayPreview, ChangesNothingOfTheMachineOrOutsideIt) {
     const TTestRunResult result = preview(plugin, lines);
 
     EXPECT_EQ(result.outcome, TTestRunOutcome::Succeeded);
-    EXPECT_EQ(Contents(temp.path() / "machine"), machineBefore);
-    EXPECT_EQ(Contents(decoy), decoyBefore);
+    EXPECT_EQ(Differing(machineBefore, Contents(temp.path() / "machine")),
+              std::vector<std::string>{});
+    EXPECT_EQ(Differing(decoyBefore, Contents(decoy)), std::vector<std::string>{});
     EXPECT_TRUE(test_support::MachineProcessIds(machine(), "C:\\Tools\\sleeper.exe").empty());
     // What the real run would do, told by the report.
     EXPECT_TRUE(HasChange(result, platform::ChangeKind::Removed, "C:\\Data\\a.tmp"));
@@ -211,7 +229,7 @@ TEST_F(OverlayPreview, ADriveOutsideTheFolderFallsBackToACopy) {
     Lines lines;
     const TTestRunResult result = preview(plugin, lines);
     EXPECT_TRUE(HasChange(result, platform::ChangeKind::Removed, "C:\\Data\\a.tmp"));
-    EXPECT_EQ(Contents(temp.path() / "machine"), before);
+    EXPECT_EQ(Differing(before, Contents(temp.path() / "machine")), std::vector<std::string>{});
 }
 
 // Questions, failures and a cancel cross from the preview's process to the front end's.
