@@ -1,15 +1,16 @@
 // A preview cannot change the machine: every file of the machine's folder (its registry database
 // among them) and a decoy folder outside it are byte for byte as before after a preview that
-// deletes files and keys and starts programs that write on the drive, outside it and through a
-// link, and leave a child running; what the preview changed comes back as its report, and what
-// it started is gone when it ends. Where the overlay cannot be made, the copy keeps the same
-// promise.
+// deletes files and keys, starts programs that write on the drive, outside it and through a
+// link, leaves a child and a service running and registers a library that writes; what the preview
+// changed comes back as its report, and what it started is gone when it ends. Where the overlay
+// cannot be made, the copy keeps the same promise.
 #include "platform/machine/MachineConfig.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/sandbox/Confinement.h"
 #include "platform/sandbox/PrivateOverlay.h"
 #include "testbench/OverlayPreview.h"
 #include "testbench/TestRun.h"
+#include "tests/support/ComFixtures.h"
 #include "tests/support/MachinePrograms.h"
 #include "tests/support/TempFolder.h"
 
@@ -73,7 +74,8 @@ bool HasChange(const TTestRunResult& result, platform::ChangeKind kind, const st
 class OverlayPreview : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Machine::setCurrent(platform::Machine::open(temp.path() / "machine"));
+        platform::Machine::setCurrent(platform::Machine::open(
+            temp.path() / "machine", platform::MachineOptions{.elevated = true}));
         put("C:\\Data\\a.tmp", "12345");
         put("C:\\Data\\keep.txt", "k");
         auto registry = machine().registry().withFullRights();
@@ -126,20 +128,39 @@ TEST_F(OverlayPreview, ChangesNothingOfTheMachineOrOutsideIt) {
                                                 "/keep.txt; echo x > " + tools + "/out/linked.txt; "
                                           : "";
     const std::string script = outsideWrites + "echo made > " + tools + "/made.txt";
+    // A service whose program keeps running, and a library whose entry point writes.
+    test_support::InstallComServerLibrary(machine(), "C:\\Lib\\server.dll");
+    if (platform::ConfinementAvailable())
+        setenv("TRALVINE_COM_FIXTURE_MODE", ("write:" + d + "/library.txt").c_str(), 1);
+    auto registry = machine().registry().withFullRights();
+    platform::RegKey service;
+    ASSERT_EQ(registry->createKey(platform::HKEY_LOCAL_MACHINE,
+                                  "SYSTEM\\CurrentControlSet\\Services\\Sleepy",
+                                  platform::KEY_ALL_ACCESS, service),
+              platform::ERROR_SUCCESS);
+    service.setValue("Type", platform::REG_DWORD, platform::MakeDwordData(0x10));
+    service.setValue("Start", platform::REG_DWORD, platform::MakeDwordData(4));
+    service.setValue("ImagePath", platform::REG_SZ,
+                     platform::MakeSzData("C:\\Tools\\sleeper.exe 60"));
     const std::string plugin = "[1]\nName=Tool\nAction1=file|delete|C:\\Data\\*.tmp|-\n"
                                "Action2=reg|delkey|HKCU|Software\\Tool\n"
                                "Action3=proc|createandwait|C:\\Tools\\shell.exe -c \"" +
                                script +
                                "\"\n"
-                               "Action4=proc|create|C:\\Tools\\sleeper.exe 60\n";
+                               "Action4=proc|create|C:\\Tools\\sleeper.exe 60\n"
+                               "Action5=serv|ACTIVATE|Sleepy\n"
+                               "Action6=com|register|C:\\Lib\\server.dll\n";
     put("C:\\Temp\\act.ini", plugin);
     const std::map<std::string, std::string> machineBefore = Contents(temp.path() / "machine");
     const std::map<std::string, std::string> decoyBefore = Contents(decoy);
 
     Lines lines;
     const TTestRunResult result = preview(plugin, lines);
+    unsetenv("TRALVINE_COM_FIXTURE_MODE");
 
     EXPECT_EQ(result.outcome, TTestRunOutcome::Succeeded);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Aktion Service: Service activated Sleepy"),
+              lines.end());
     EXPECT_EQ(Differing(machineBefore, Contents(temp.path() / "machine")),
               std::vector<std::string>{});
     EXPECT_EQ(Differing(decoyBefore, Contents(decoy)), std::vector<std::string>{});
