@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -328,9 +329,13 @@ std::optional<TTestRunResult> RunPreviewOnOverlay(platform::Machine& machine,
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     PreviewParent parent(toParent[0], toChild[1], calls);
+    // An error of the front end's own calls (a sink, a prompt) ends the preview and is raised
+    // again once the preview is cleared away.
+    std::exception_ptr frontEndError;
     try {
         parent.serve();
     } catch (...) {
+        frontEndError = std::current_exception();
         kill(child, SIGKILL);
     }
     close(toParent[0]);
@@ -341,6 +346,8 @@ std::optional<TTestRunResult> RunPreviewOnOverlay(platform::Machine& machine,
     sigaction(SIGPIPE, &previous, nullptr);
     // Whatever the preview started and did not end itself (the child ended early) goes now.
     platform::EndMarkedProcesses(mark);
+    if (frontEndError)
+        std::rethrow_exception(frontEndError);
 
     if (parent.noOverlay) {
         reason = *parent.noOverlay;

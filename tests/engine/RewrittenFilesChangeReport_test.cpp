@@ -34,7 +34,7 @@ TEST(RewrittenFilesChangeReport, RewrittenSettingsFilesAreChangedNotReplaced) {
             machine.files().setFileTimes(file, 126000000000000000ull, std::nullopt, std::nullopt));
         ASSERT_TRUE(machine.files().setFileAttributes(file, platform::FILE_ATTRIBUTE_HIDDEN));
         TMagicCleaner engine{machine};
-        const TChangeCapture capture(machine);
+        TChangeCapture capture(machine);
         ASSERT_TRUE(RunLine(engine, line));
         const std::vector<platform::MachineChange> changes = capture.changes();
         ASSERT_EQ(changes.size(), 1u);
