@@ -6,14 +6,15 @@
 #include "platform/machine/MessagePump.h"
 #include "platform/processes/MachineProcesses.h"
 #include "platform/registry/RegistryChangeWatch.h"
+#include "platform/sandbox/PidNamespace.h"
 #include "platform/sandbox/PrivateOverlay.h"
 #include "platform/snapshot/SnapshotDifference.h"
 #include "testbench/PreviewWire.h"
 
 #include <atomic>
 #include <csignal>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -92,7 +93,7 @@ public:
         : toParent_(toParent), fromParent_(fromParent), parentCalls_(parentCalls) {}
 
     [[noreturn]] void run(const fs::path& folder, const fs::path& layers, const std::string& mark,
-                          std::vector<platform::MachineProcess> running,
+                          bool ownPids, std::vector<platform::MachineProcess> running,
                           const TOverlayRun& overlayRun) {
         // The front end's event processing belongs to the front end's process.
         platform::setProcessMessagesHook({});
@@ -101,6 +102,12 @@ public:
             send(Frame::NoOverlay, *refused);
             _exit(0);
         }
+        // The run as the first process of a PID namespace: whatever it starts ends with it.
+        if (ownPids)
+            if (const std::optional<std::string> refused = platform::MoveIntoPidNamespace()) {
+                send(Frame::Failure, "the preview cannot begin: " + *refused);
+                _exit(0);
+            }
         platform::Machine* overlay = nullptr;
         try {
             // The machine objects this process inherited belong to the front end (their
@@ -309,12 +316,13 @@ std::optional<TTestRunResult> RunPreviewOnOverlay(platform::Machine& machine,
         close(toParent[1]);
         throw std::runtime_error("cannot start the preview: " + std::string(std::strerror(errno)));
     }
+    const bool ownPids = platform::PrivatePidNamespaceAvailable();
     const pid_t child = fork();
     if (child == 0) {
         close(toParent[0]);
         close(toChild[1]);
         PreviewChild(toParent[1], toChild[0], calls)
-            .run(folder, layers.folder(), mark, std::move(running), run);
+            .run(folder, layers.folder(), mark, ownPids, std::move(running), run);
     }
     close(toParent[1]);
     close(toChild[0]);

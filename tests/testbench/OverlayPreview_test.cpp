@@ -7,6 +7,7 @@
 #include "platform/machine/MachineConfig.h"
 #include "platform/registry/RegValueData.h"
 #include "platform/sandbox/Confinement.h"
+#include "platform/sandbox/PidNamespace.h"
 #include "platform/sandbox/PrivateOverlay.h"
 #include "testbench/OverlayPreview.h"
 #include "testbench/TestRun.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +289,46 @@ TEST_F(OverlayPreview, FrontEndCallsCrossToThePreview) {
     // The cancel came during the second action: the third never ran.
     EXPECT_FALSE(HasChange(result, platform::ChangeKind::Removed, "C:\\Data\\b.tmp"));
     EXPECT_TRUE(machine().files().fileExists("C:\\Data\\a.tmp"));
+}
+
+} // namespace
+
+namespace {
+
+// Whether a host process runs whose arguments are exactly these.
+bool HostProcessRuns(const std::vector<std::string>& arguments) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> words;
+        for (std::string word; std::getline(in, word, '\0');)
+            words.push_back(word);
+        if (words.size() >= arguments.size() &&
+            std::equal(arguments.rbegin(), arguments.rend(), words.rbegin()))
+            return true;
+    }
+    return false;
+}
+
+// A program that drops the machine's mark and leaves the preview's process group still ends
+// with the preview: it lived in the preview's PID namespace.
+TEST_F(OverlayPreview, WhatThePreviewStartedEndsWithItWhateverItDid) {
+    if (!platform::PrivateOverlayAvailable() || !platform::PrivatePidNamespaceAvailable())
+        GTEST_SKIP() << "the kernel refuses a private overlay or PID namespace here";
+    test_support::InstallHostProgram(machine(), "C:\\Tools\\shell.exe", "sh");
+    const std::string seconds = "61.375";
+    Lines lines;
+    const TTestRunResult result =
+        preview("[1]\nName=Tool\nAction1=proc|createandwait|C:\\Tools\\shell.exe -c \"env -u "
+                "TRALVINE_MACHINE setsid sleep " +
+                    seconds + " > /dev/null 2>&1 &\"\n",
+                lines);
+    EXPECT_EQ(result.outcome, TTestRunOutcome::Succeeded);
+    bool running = HostProcessRuns({"sleep", seconds});
+    for (int wait = 0; running && wait < 50; ++wait) {
+        usleep(20000); // the kernel ends the namespace's processes as its first one goes
+        running = HostProcessRuns({"sleep", seconds});
+    }
+    EXPECT_FALSE(running);
 }
 
 } // namespace
