@@ -187,6 +187,10 @@ void TfmPluginEditor::RunPlugin(const std::string& runFile) {
     const bool changesMachine = options.mode != TTestRunMode::Simulated;
     if (changesMachine)
         changes = ChangeReportLines(result.changes);
+    // Said once: a preview that could not have an overlay ran on a copy of the machine.
+    if (!result.previewOnCopyReason.empty())
+        changes.insert(changes.begin(), "Die Vorschau lief auf einer Kopie der Maschine: " +
+                                            result.previewOnCopyReason);
     ShowRunResults(FormatRunTotals(result.totals), changesMachine ? &changes : nullptr);
 }
 

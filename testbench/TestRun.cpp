@@ -36,7 +36,7 @@ TTestRunResult TTestRun::run(const TPluginReader& read, const TLogLineSink& sink
     result = runOn(copy.machine(), read, calls, true, true, copy.changeBasis());
     static std::atomic<bool> noted{false};
     if (!noted.exchange(true))
-        result->previewNote = "the preview runs on a copy of the machine: " + reason;
+        result->previewOnCopyReason = reason;
     return *result;
 }
 

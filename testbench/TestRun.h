@@ -40,8 +40,9 @@ struct TTestRunResult {
     TRunTotals totals;
     std::vector<platform::MachineChange> changes; // with options.changes
     int64_t collectedSize = 0;                    // of a size collection
-    // Said once per program: why a preview ran on a copy of the machine instead of an overlay.
-    std::string previewNote;
+    // Why a preview ran on a copy of the machine instead of an overlay; given once per program,
+    // for a front end to say once.
+    std::string previewOnCopyReason;
 };
 
 // What a run reports to its front end and asks it, wherever the run itself takes place.

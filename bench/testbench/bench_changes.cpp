@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
                 return engine.ReadActionInfoFromHostFile(code, plugin, "1");
             },
             [](const std::string&) {});
-        if (!result.previewNote.empty())
-            std::printf("%s\n", result.previewNote.c_str());
+        if (!result.previewOnCopyReason.empty())
+            std::printf("the preview runs on a copy: %s\n", result.previewOnCopyReason.c_str());
         changes += result.changes.size();
     };
     const auto comparePreview = [&](const char* what, const std::string& deletes, double goal) {

@@ -233,8 +233,9 @@ int RunRunCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitRunError;
     }
     const TTestRunOutcome outcome = result.outcome;
-    if (!result.previewNote.empty())
-        err << "tralvine-plugin: " << result.previewNote << '\n';
+    if (!result.previewOnCopyReason.empty())
+        err << "tralvine-plugin: the preview runs on a copy of the machine: "
+            << result.previewOnCopyReason << '\n';
     if (outcome == TTestRunOutcome::NothingRan) {
         TMagicCleaner engine(machine);
         ApplyEditorEngineDefaults(engine);

@@ -175,7 +175,7 @@ TEST_F(OverlayPreview, ChangesNothingOfTheMachineOrOutsideIt) {
     EXPECT_FALSE(HasChange(result, platform::ChangeKind::Changed, "C:\\Data"));
     EXPECT_EQ(lines.back(), "ENDE");
     if (platform::PrivateOverlayAvailable()) {
-        EXPECT_EQ(result.previewNote, "");
+        EXPECT_EQ(result.previewOnCopyReason, "");
     }
 }
 
