@@ -5,7 +5,6 @@
 #include "platform/import/ImportError.h"
 #include "platform/registry/RegistryDump.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -29,7 +28,7 @@ struct StoredKey {
 struct PlannedHive {
     std::string fileName;
     std::string machinePath;
-    std::vector<const StoredKey*> keys; // the root first
+    std::vector<const StoredKey*> keys; // parents before their subkeys
 };
 
 std::string FileNameOf(std::string_view rootPath, const std::string& userSid) {
@@ -70,35 +69,6 @@ uint32_t DwordOf(const std::string& data) {
 std::string DwordBytes(uint32_t value) {
     return std::string{char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
                        char(value >> 24)};
-}
-
-// Parents before their subkeys, and subkeys of one key in descending name order: hivex looks
-// for a new subkey's place from the first name on, so each new name, being the least, is placed
-// at once instead of after a comparison with every sibling.
-void SortForHivex(std::vector<const StoredKey*>& keys) {
-    std::vector<std::pair<std::vector<std::string>, const StoredKey*>> sortable;
-    sortable.reserve(keys.size());
-    for (const StoredKey* key : keys) {
-        std::vector<std::string> names;
-        size_t at = 0;
-        while (at <= key->path.size()) {
-            size_t end = key->path.find('\\', at);
-            if (end == std::string::npos)
-                end = key->path.size();
-            names.push_back(LowerCaseAscii(std::string_view(key->path).substr(at, end - at)));
-            at = end + 1;
-        }
-        sortable.emplace_back(std::move(names), key);
-    }
-    std::sort(sortable.begin(), sortable.end(), [](const auto& a, const auto& b) {
-        const size_t common = std::min(a.first.size(), b.first.size());
-        for (size_t i = 0; i < common; ++i)
-            if (a.first[i] != b.first[i])
-                return a.first[i] > b.first[i];
-        return a.first.size() < b.first.size();
-    });
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i] = sortable[i].second;
 }
 
 class HiveFileWriter {
@@ -142,6 +112,14 @@ private:
         return rest;
     }
 
+    // A key of the control set CurrentControlSet stands for: the export writes the live copy.
+    bool isStoredControlSet(std::string_view path) const {
+        if (controlSetName_.empty())
+            return false;
+        const std::string_view rest = path.substr(plan_.machinePath.size() + 1);
+        return AnsiSameText(rest.substr(0, rest.find('\\')), controlSetName_);
+    }
+
     void planControlSet() {
         if (plan_.machinePath != std::string(kMachine) + "SYSTEM")
             return;
@@ -170,21 +148,28 @@ private:
 
     void fillIn(HiveWriter& hive, ExportedHive& result) {
         planControlSet();
-        std::unordered_map<std::string, HiveWriter::Node> nodes; // folded relative path
-        nodes[""] = hive.root();
+        // Parents come first: a key's parent is found by its path as stored, and the key made
+        // below it by its own name alone.
+        std::unordered_map<std::string_view, HiveWriter::Node> nodes;
+        nodes.emplace(plan_.machinePath, hive.root());
         for (const StoredKey* key : plan_.keys) {
-            const auto rest = relativePath(key->path);
-            if (!rest)
-                continue;
+            const std::string_view path = key->path;
             HiveWriter::Node node = hive.root();
-            if (!rest->empty()) {
-                const size_t slash = rest->rfind('\\');
-                const std::string parent =
-                    slash == std::string::npos ? std::string() : rest->substr(0, slash);
-                const auto found = nodes.find(AnsiUpperCase(parent));
-                node = found != nodes.end() ? hive.addKey(found->second, rest->substr(slash + 1))
-                                            : hive.key(hive.root(), *rest);
-                nodes[AnsiUpperCase(*rest)] = node;
+            if (path.size() > plan_.machinePath.size()) {
+                if (isStoredControlSet(path))
+                    continue;
+                const size_t slash = path.rfind('\\');
+                const auto found = nodes.find(path.substr(0, slash));
+                if (found == nodes.end()) {
+                    node = hive.key(hive.root(), *relativePath(key->path));
+                } else {
+                    std::string_view name = path.substr(slash + 1);
+                    if (found->second == hive.root() && !controlSetName_.empty() &&
+                        AnsiSameText(name, "CurrentControlSet"))
+                        name = controlSetName_;
+                    node = hive.key(found->second, name);
+                }
+                nodes.emplace(path, node);
                 ++result.keys;
             }
             if (!key->values.empty()) {
@@ -220,12 +205,16 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
         index.emplace(std::string(path), keys.size());
         keys.push_back(StoredKey{std::string(path), {}});
     };
+    // The values of one key come together: its place is looked up once for them all.
+    StoredKey* valuesOf = nullptr;
     visitor.value = [&](std::string_view path, std::string_view name, uint32_t type,
                         std::string_view data) {
-        const auto found = index.find(std::string(path));
-        if (found != index.end())
-            keys[found->second].values.push_back(
-                RegValue{std::string(name), type, std::string(data)});
+        if (!valuesOf || valuesOf->path != path) {
+            const auto found = index.find(std::string(path));
+            valuesOf = found != index.end() ? &keys[found->second] : nullptr;
+        }
+        if (valuesOf)
+            valuesOf->values.push_back(RegValue{std::string(name), type, std::string(data)});
     };
     try {
         DumpRegistry(registryDatabase, visitor);
@@ -234,20 +223,20 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
     }
 
     std::map<std::string, PlannedHive> plans; // by the folded hive root, in name order
+    PlannedHive* last = nullptr;              // the hive of the key before, most often this one's
     for (const StoredKey& key : keys) {
         const std::string_view root = HiveRootOf(key.path);
         if (root.empty())
             continue;
-        PlannedHive& plan = plans[AnsiUpperCase(root)];
+        if (!last || last->machinePath != root)
+            last = &plans[AnsiUpperCase(root)];
+        PlannedHive& plan = *last;
         if (plan.machinePath.empty()) {
             plan.machinePath = std::string(root);
             plan.fileName = FileNameOf(root, userSid);
         }
         plan.keys.push_back(&key);
     }
-
-    for (auto& [folded, plan] : plans)
-        SortForHivex(plan.keys);
 
     std::error_code ec;
     fs::create_directories(outFolder, ec);
