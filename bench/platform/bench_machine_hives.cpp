@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kExportRuns = 3;
 constexpr int kImportRuns = 2;
-constexpr int kValuesPerKey = 20;
+constexpr int kValuesPerKey = 5;
 constexpr int kFilesPerFolder = 100;
 constexpr const char* kImportChild = "--import-child";
 
@@ -43,8 +43,8 @@ std::string Dword(uint32_t value) {
                        char(value >> 24)};
 }
 
-// `values` values in keys of 20, two levels deep below each hive's Bench key, shared out as an
-// installation's are: most in SOFTWARE, then the user's, SYSTEM and DEFAULT.
+// `values` values in keys of 5, below vendors of 1000 keys each in each hive's Bench key, shared
+// out as an installation's are: most in SOFTWARE, then the user's, SYSTEM and DEFAULT.
 void FillRegistry(platform::Machine& machine, int values) {
     const std::string sid = machine.config().userSid;
     struct Share {
@@ -67,7 +67,7 @@ void FillRegistry(platform::Machine& machine, int values) {
         for (int key = 0; key * kValuesPerKey < count; ++key) {
             platform::RegKey handle;
             registry->createKey(shares[s].root,
-                                shares[s].key + "\\Vendor" + std::to_string(key / 50) +
+                                shares[s].key + "\\Vendor" + std::to_string(key / 1000) +
                                     "\\Product" + std::to_string(key),
                                 platform::KEY_ALL_ACCESS, handle);
             for (int i = key * kValuesPerKey; i < std::min(count, (key + 1) * kValuesPerKey); ++i) {
