@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryDump.h"
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -198,20 +199,20 @@ private:
 
 std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
                                       const std::string& userSid, const fs::path& outFolder) {
-    std::vector<StoredKey> keys;
-    std::unordered_map<std::string, size_t> index; // path as stored -> keys[]
+    std::deque<StoredKey> keys; // in place while more are added: the index points into it
+    std::unordered_map<std::string_view, StoredKey*> index; // by the path as stored
     RegistryDumpVisitor visitor;
     visitor.key = [&](std::string_view path) {
-        index.emplace(std::string(path), keys.size());
-        keys.push_back(StoredKey{std::string(path), {}});
+        StoredKey& key = keys.emplace_back(StoredKey{std::string(path), {}});
+        index.emplace(key.path, &key);
     };
     // The values of one key come together: its place is looked up once for them all.
     StoredKey* valuesOf = nullptr;
     visitor.value = [&](std::string_view path, std::string_view name, uint32_t type,
                         std::string_view data) {
         if (!valuesOf || valuesOf->path != path) {
-            const auto found = index.find(std::string(path));
-            valuesOf = found != index.end() ? &keys[found->second] : nullptr;
+            const auto found = index.find(path);
+            valuesOf = found != index.end() ? found->second : nullptr;
         }
         if (valuesOf)
             valuesOf->values.push_back(RegValue{std::string(name), type, std::string(data)});

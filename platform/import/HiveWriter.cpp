@@ -87,19 +87,17 @@ void HiveWriter::fail(const std::string& what, int error) const {
     throw EImportError(file_.string() + ": cannot " + what + " (" + std::strerror(error) + ")");
 }
 
-std::u16string HiveWriter::indexKey(Node parent, const std::u16string& upper) const {
-    std::u16string key(4, u'\0');
-    for (int i = 0; i < 4; ++i)
-        key[i] = char16_t((uint64_t(parent) >> (16 * i)) & 0xFFFF);
-    return key + upper;
+uint64_t HiveWriter::indexKey(Node parent, const std::u16string& upper) {
+    return uint64_t(parent) << 32 ^ NameHash(upper);
 }
 
 std::optional<HiveWriter::Node> HiveWriter::findChild(Node parent,
                                                       const std::u16string& upper) const {
-    const auto found = children_.find(indexKey(parent, upper));
-    if (found == children_.end())
-        return std::nullopt;
-    return found->second;
+    const auto [first, last] = children_.equal_range(indexKey(parent, upper));
+    for (auto it = first; it != last; ++it)
+        if (keys_[it->second].parent == parent && keys_[it->second].upper == upper)
+            return it->second;
+    return std::nullopt;
 }
 
 HiveWriter::Node HiveWriter::add(Node parent, std::string_view name, std::u16string upper) {

@@ -46,7 +46,7 @@ private:
     };
 
     [[noreturn]] void fail(const std::string& what, int error) const;
-    std::u16string indexKey(Node parent, const std::u16string& upper) const;
+    static uint64_t indexKey(Node parent, const std::u16string& upper);
     std::optional<Node> findChild(Node parent, const std::u16string& upper) const;
     Node add(Node parent, std::string_view name, std::u16string upper);
     uint32_t writeValue(const RegValue& value, Key& key);
@@ -55,7 +55,8 @@ private:
 
     std::filesystem::path file_;
     std::vector<Key> keys_;
-    std::unordered_map<std::u16string, Node> children_; // parent and upper-case name
+    // Subkeys by their parent and the hash of their upper-case name.
+    std::unordered_multimap<uint64_t, Node> children_;
     HiveWriterCells cells_;
 };
 
