@@ -23,13 +23,15 @@ constexpr std::string_view kUsers = "HKEY_USERS\\";
 struct StoredKey {
     std::string path; // full path as stored
     std::vector<RegValue> values;
+    StoredKey* parent = nullptr;             // none for the roots
+    std::optional<HiveWriter::Node> written; // its key in the hive, once made
 };
 
 // One hive to write: its root in the machine's registry and the keys below it, parents first.
 struct PlannedHive {
     std::string fileName;
     std::string machinePath;
-    std::vector<const StoredKey*> keys; // parents before their subkeys
+    std::vector<StoredKey*> keys; // parents before their subkeys
 };
 
 std::string FileNameOf(std::string_view rootPath, const std::string& userSid) {
@@ -149,30 +151,26 @@ private:
 
     void fillIn(HiveWriter& hive, ExportedHive& result) {
         planControlSet();
-        // Parents come first: a key's parent is found by its path as stored, and the key made
-        // below it by its own name alone.
-        std::unordered_map<std::string_view, HiveWriter::Node> nodes;
-        nodes.emplace(plan_.machinePath, hive.root());
-        for (const StoredKey* key : plan_.keys) {
+        // Parents come first: each key is made below its parent's key by its own name alone.
+        for (StoredKey* key : plan_.keys) {
             const std::string_view path = key->path;
             HiveWriter::Node node = hive.root();
             if (path.size() > plan_.machinePath.size()) {
                 if (isStoredControlSet(path))
                     continue;
-                const size_t slash = path.rfind('\\');
-                const auto found = nodes.find(path.substr(0, slash));
-                if (found == nodes.end()) {
-                    node = hive.key(hive.root(), *relativePath(key->path));
-                } else {
-                    std::string_view name = path.substr(slash + 1);
-                    if (found->second == hive.root() && !controlSetName_.empty() &&
+                if (key->parent && key->parent->written) {
+                    const HiveWriter::Node parent = *key->parent->written;
+                    std::string_view name = path.substr(path.rfind('\\') + 1);
+                    if (parent == hive.root() && !controlSetName_.empty() &&
                         AnsiSameText(name, "CurrentControlSet"))
                         name = controlSetName_;
-                    node = hive.key(found->second, name);
+                    node = hive.key(parent, name);
+                } else {
+                    node = hive.key(hive.root(), *relativePath(key->path));
                 }
-                nodes.emplace(path, node);
                 ++result.keys;
             }
+            key->written = node;
             if (!key->values.empty()) {
                 hive.setValues(node, key->values);
                 result.values += key->values.size();
@@ -203,8 +201,12 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
     std::unordered_map<std::string_view, StoredKey*> index; // by the path as stored
     RegistryDumpVisitor visitor;
     visitor.key = [&](std::string_view path) {
-        StoredKey& key = keys.emplace_back(StoredKey{std::string(path), {}});
+        StoredKey& key = keys.emplace_back(StoredKey{std::string(path), {}, nullptr, std::nullopt});
         index.emplace(key.path, &key);
+        // Parents come first: the parent is known by now.
+        if (const size_t slash = path.rfind('\\'); slash != std::string_view::npos)
+            if (const auto parent = index.find(path.substr(0, slash)); parent != index.end())
+                key.parent = parent->second;
     };
     // The values of one key come together: its place is looked up once for them all.
     StoredKey* valuesOf = nullptr;
@@ -225,7 +227,7 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
 
     std::map<std::string, PlannedHive> plans; // by the folded hive root, in name order
     PlannedHive* last = nullptr;              // the hive of the key before, most often this one's
-    for (const StoredKey& key : keys) {
+    for (StoredKey& key : keys) {
         const std::string_view root = HiveRootOf(key.path);
         if (root.empty())
             continue;
