@@ -13,6 +13,7 @@
 #include "platform/import/MachineImport.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/RegValueData.h"
+#include "platform/registry/RegistryDump.h"
 
 #include <chrono>
 #include <cstdio>
@@ -154,6 +155,20 @@ ChildRun ImportInChild(const fs::path& self, const fs::path& source, const fs::p
     return {took.count(), double(usage.ru_maxrss) * 1024};
 }
 
+// The bench values in an imported machine, each once (the stored control set left aside): a fast
+// import or export that loses values must not pass.
+size_t ImportedBenchValues(const fs::path& machineFolder) {
+    size_t count = 0;
+    platform::RegistryDumpVisitor visitor;
+    visitor.value = [&](std::string_view path, std::string_view, uint32_t, std::string_view) {
+        if (path.find("\\Bench\\") != std::string_view::npos &&
+            path.find("\\ControlSet001\\") == std::string_view::npos)
+            ++count;
+    };
+    platform::DumpRegistry((machineFolder / "registry.db").string(), visitor);
+    return count;
+}
+
 int ImportChild(const char* source, const char* target) {
     try {
         platform::ImportMachine({platform::ImportSource::Windows, source, target, std::nullopt});
@@ -207,6 +222,11 @@ int main(int argc, char** argv) {
         const ChildRun child = ImportInChild(self, root, temp / "imported");
         importTime = std::min(importTime, child.seconds);
         peakBytes = std::max(peakBytes, child.peakBytes);
+        if (const size_t found = ImportedBenchValues(temp / "imported"); found != size_t(values)) {
+            std::fprintf(stderr, "the imported machine has %zu of the %d values\n", found, values);
+            fs::remove_all(temp);
+            return 1;
+        }
         importReference =
             std::min(importReference, bench_support::BestSeconds(1, [&] { Shell(reference); }));
         fs::remove_all(temp / "imported");
