@@ -47,8 +47,14 @@ std::string AllowAce(uint32_t mask, const std::string& sid) {
     return ace + sid;
 }
 
+uint32_t Align8(uint32_t size) {
+    return (size + 7) & ~7u;
+}
+
+} // namespace
+
 // A self-relative SECURITY_DESCRIPTOR: owner Administrators, group SYSTEM, a DACL.
-std::string SecurityDescriptor() {
+std::string NewHiveSecurityDescriptor() {
     const std::string system = Sid(5, {18});
     const std::string admins = Sid(5, {32, 544});
     const std::string users = Sid(5, {32, 545});
@@ -75,11 +81,29 @@ std::string SecurityDescriptor() {
     return sd + admins + system + acl;
 }
 
-uint32_t Align8(uint32_t size) {
-    return (size + 7) & ~7u;
+std::string HiveBaseBlock(uint32_t rootCell, uint32_t binsSize) {
+    std::string block(kBaseBlockSize, '\0');
+    PutText(block, 0, "regf");
+    Put32(block, 4, 1);  // primary sequence number
+    Put32(block, 8, 1);  // secondary sequence number (equal: the hive is consistent)
+    Put32(block, 20, 1); // major version
+    Put32(block, 24, 5); // minor version
+    Put32(block, 28, 0); // primary file
+    Put32(block, 32, 1); // direct memory load
+    Put32(block, 36, rootCell);
+    Put32(block, 40, binsSize); // size of the hive bins data
+    Put32(block, 44, 1);        // clustering factor
+    uint32_t checksum = 0;
+    for (size_t at = 0; at < 508; at += 4)
+        checksum ^= uint32_t(uint8_t(block[at])) | uint32_t(uint8_t(block[at + 1])) << 8 |
+                    uint32_t(uint8_t(block[at + 2])) << 16 | uint32_t(uint8_t(block[at + 3])) << 24;
+    if (checksum == 0)
+        checksum = 1; // 0 and all ones are reserved
+    else if (checksum == 0xFFFFFFFF)
+        checksum = 0xFFFFFFFE;
+    Put32(block, 508, checksum);
+    return block;
 }
-
-} // namespace
 
 std::string BlankHiveBytes() {
     std::string file(kBaseBlockSize + kBinSize, '\0');
@@ -89,26 +113,11 @@ std::string BlankHiveBytes() {
     const char* rootName = "ROOT";
     const uint32_t rootSize = Align8(4 + 0x4C + 4);
     const uint32_t securityCell = rootCell + rootSize;
-    const std::string descriptor = SecurityDescriptor();
+    const std::string descriptor = NewHiveSecurityDescriptor();
     const uint32_t securitySize = Align8(4 + 0x14 + uint32_t(descriptor.size()));
     const uint32_t freeCell = securityCell + securitySize;
 
-    // Base block.
-    PutText(file, 0, "regf");
-    Put32(file, 4, 1);  // primary sequence number
-    Put32(file, 8, 1);  // secondary sequence number (equal: the hive is consistent)
-    Put32(file, 20, 1); // major version
-    Put32(file, 24, 5); // minor version
-    Put32(file, 28, 0); // primary file
-    Put32(file, 32, 1); // direct memory load
-    Put32(file, 36, rootCell);
-    Put32(file, 40, kBinSize); // size of the hive bins data
-    Put32(file, 44, 1);        // clustering factor
-    uint32_t checksum = 0;
-    for (size_t at = 0; at < 508; at += 4)
-        checksum ^= uint32_t(uint8_t(file[at])) | uint32_t(uint8_t(file[at + 1])) << 8 |
-                    uint32_t(uint8_t(file[at + 2])) << 16 | uint32_t(uint8_t(file[at + 3])) << 24;
-    Put32(file, 508, checksum);
+    file.replace(0, kBaseBlockSize, HiveBaseBlock(rootCell, kBinSize));
 
     // Hive bin header.
     const size_t bin = kBaseBlockSize;

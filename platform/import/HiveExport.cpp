@@ -5,8 +5,8 @@
 #include "platform/import/ImportError.h"
 #include "platform/registry/RegistryDump.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -23,13 +23,15 @@ constexpr std::string_view kUsers = "HKEY_USERS\\";
 struct StoredKey {
     std::string path; // full path as stored
     std::vector<RegValue> values;
+    StoredKey* parent = nullptr;             // none for the roots
+    std::optional<HiveWriter::Node> written; // its key in the hive, once made
 };
 
 // One hive to write: its root in the machine's registry and the keys below it, parents first.
 struct PlannedHive {
     std::string fileName;
     std::string machinePath;
-    std::vector<const StoredKey*> keys; // the root first
+    std::vector<StoredKey*> keys; // parents before their subkeys
 };
 
 std::string FileNameOf(std::string_view rootPath, const std::string& userSid) {
@@ -70,35 +72,6 @@ uint32_t DwordOf(const std::string& data) {
 std::string DwordBytes(uint32_t value) {
     return std::string{char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
                        char(value >> 24)};
-}
-
-// Parents before their subkeys, and subkeys of one key in descending name order: hivex looks
-// for a new subkey's place from the first name on, so each new name, being the least, is placed
-// at once instead of after a comparison with every sibling.
-void SortForHivex(std::vector<const StoredKey*>& keys) {
-    std::vector<std::pair<std::vector<std::string>, const StoredKey*>> sortable;
-    sortable.reserve(keys.size());
-    for (const StoredKey* key : keys) {
-        std::vector<std::string> names;
-        size_t at = 0;
-        while (at <= key->path.size()) {
-            size_t end = key->path.find('\\', at);
-            if (end == std::string::npos)
-                end = key->path.size();
-            names.push_back(LowerCaseAscii(std::string_view(key->path).substr(at, end - at)));
-            at = end + 1;
-        }
-        sortable.emplace_back(std::move(names), key);
-    }
-    std::sort(sortable.begin(), sortable.end(), [](const auto& a, const auto& b) {
-        const size_t common = std::min(a.first.size(), b.first.size());
-        for (size_t i = 0; i < common; ++i)
-            if (a.first[i] != b.first[i])
-                return a.first[i] > b.first[i];
-        return a.first.size() < b.first.size();
-    });
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i] = sortable[i].second;
 }
 
 class HiveFileWriter {
@@ -142,6 +115,14 @@ private:
         return rest;
     }
 
+    // A key of the control set CurrentControlSet stands for: the export writes the live copy.
+    bool isStoredControlSet(std::string_view path) const {
+        if (controlSetName_.empty())
+            return false;
+        const std::string_view rest = path.substr(plan_.machinePath.size() + 1);
+        return AnsiSameText(rest.substr(0, rest.find('\\')), controlSetName_);
+    }
+
     void planControlSet() {
         if (plan_.machinePath != std::string(kMachine) + "SYSTEM")
             return;
@@ -170,23 +151,26 @@ private:
 
     void fillIn(HiveWriter& hive, ExportedHive& result) {
         planControlSet();
-        std::unordered_map<std::string, HiveWriter::Node> nodes; // folded relative path
-        nodes[""] = hive.root();
-        for (const StoredKey* key : plan_.keys) {
-            const auto rest = relativePath(key->path);
-            if (!rest)
-                continue;
+        // Parents come first: each key is made below its parent's key by its own name alone.
+        for (StoredKey* key : plan_.keys) {
+            const std::string_view path = key->path;
             HiveWriter::Node node = hive.root();
-            if (!rest->empty()) {
-                const size_t slash = rest->rfind('\\');
-                const std::string parent =
-                    slash == std::string::npos ? std::string() : rest->substr(0, slash);
-                const auto found = nodes.find(AnsiUpperCase(parent));
-                node = found != nodes.end() ? hive.addKey(found->second, rest->substr(slash + 1))
-                                            : hive.key(hive.root(), *rest);
-                nodes[AnsiUpperCase(*rest)] = node;
+            if (path.size() > plan_.machinePath.size()) {
+                if (isStoredControlSet(path))
+                    continue;
+                if (key->parent && key->parent->written) {
+                    const HiveWriter::Node parent = *key->parent->written;
+                    std::string_view name = path.substr(path.rfind('\\') + 1);
+                    if (parent == hive.root() && !controlSetName_.empty() &&
+                        AnsiSameText(name, "CurrentControlSet"))
+                        name = controlSetName_;
+                    node = hive.key(parent, name);
+                } else {
+                    node = hive.key(hive.root(), *relativePath(key->path));
+                }
                 ++result.keys;
             }
+            key->written = node;
             if (!key->values.empty()) {
                 hive.setValues(node, key->values);
                 result.values += key->values.size();
@@ -213,19 +197,27 @@ private:
 
 std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
                                       const std::string& userSid, const fs::path& outFolder) {
-    std::vector<StoredKey> keys;
-    std::unordered_map<std::string, size_t> index; // path as stored -> keys[]
+    std::deque<StoredKey> keys; // in place while more are added: the index points into it
+    std::unordered_map<std::string_view, StoredKey*> index; // by the path as stored
     RegistryDumpVisitor visitor;
     visitor.key = [&](std::string_view path) {
-        index.emplace(std::string(path), keys.size());
-        keys.push_back(StoredKey{std::string(path), {}});
+        StoredKey& key = keys.emplace_back(StoredKey{std::string(path), {}, nullptr, std::nullopt});
+        index.emplace(key.path, &key);
+        // Parents come first: the parent is known by now.
+        if (const size_t slash = path.rfind('\\'); slash != std::string_view::npos)
+            if (const auto parent = index.find(path.substr(0, slash)); parent != index.end())
+                key.parent = parent->second;
     };
+    // The values of one key come together: its place is looked up once for them all.
+    StoredKey* valuesOf = nullptr;
     visitor.value = [&](std::string_view path, std::string_view name, uint32_t type,
                         std::string_view data) {
-        const auto found = index.find(std::string(path));
-        if (found != index.end())
-            keys[found->second].values.push_back(
-                RegValue{std::string(name), type, std::string(data)});
+        if (!valuesOf || valuesOf->path != path) {
+            const auto found = index.find(path);
+            valuesOf = found != index.end() ? found->second : nullptr;
+        }
+        if (valuesOf)
+            valuesOf->values.push_back(RegValue{std::string(name), type, std::string(data)});
     };
     try {
         DumpRegistry(registryDatabase, visitor);
@@ -234,20 +226,20 @@ std::vector<ExportedHive> ExportHives(const std::string& registryDatabase,
     }
 
     std::map<std::string, PlannedHive> plans; // by the folded hive root, in name order
-    for (const StoredKey& key : keys) {
+    PlannedHive* last = nullptr;              // the hive of the key before, most often this one's
+    for (StoredKey& key : keys) {
         const std::string_view root = HiveRootOf(key.path);
         if (root.empty())
             continue;
-        PlannedHive& plan = plans[AnsiUpperCase(root)];
+        if (!last || last->machinePath != root)
+            last = &plans[AnsiUpperCase(root)];
+        PlannedHive& plan = *last;
         if (plan.machinePath.empty()) {
             plan.machinePath = std::string(root);
             plan.fileName = FileNameOf(root, userSid);
         }
         plan.keys.push_back(&key);
     }
-
-    for (auto& [folded, plan] : plans)
-        SortForHivex(plan.keys);
 
     std::error_code ec;
     fs::create_directories(outFolder, ec);

@@ -7,7 +7,7 @@
 //   HKEY_USERS\<other SID>[_Classes]   -> NTUSER-<SID>.DAT, UsrClass-<SID>.dat
 // CurrentControlSet, which Windows makes at start as a link, is written as the control set
 // Select\Current names (a machine without Select gets ControlSet001 and a Select key naming it).
-// Each hive starts as a blank hive that hivex fills in; every value keeps its type and bytes.
+// Every value keeps its type and bytes.
 #include <cstddef>
 #include <filesystem>
 #include <string>

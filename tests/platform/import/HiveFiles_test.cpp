@@ -1,5 +1,6 @@
 // Hive files: the blank hive, values of every type written with hivex and read back byte for
 // byte, damaged hives, and a machine's registry exported as hives.
+#include "common/Text.h"
 #include "platform/import/BlankHive.h"
 #include "platform/import/HiveExport.h"
 #include "platform/import/HiveReader.h"
@@ -54,6 +55,85 @@ TEST(HiveFiles, EveryValueTypeReadsBackByteForByte) {
     for (auto child : hive.children(*software))
         names.push_back(hive.name(child));
     EXPECT_EQ(names, (std::vector<std::string>{"Empty", "Vendor"}));
+}
+
+// Windows finds subkeys by a binary search of their upper-case names, so lists are in that order
+// however the keys were added; more subkeys than one list leaf holds, and data larger than one
+// cell, read back whole with hivex and with another reader.
+TEST(HiveFiles, WideKeysAndLargeDataReadBackInOrder) {
+    test_support::TempFolder temp;
+    const fs::path file = temp.path() / "SOFTWARE";
+    constexpr int kSubkeys = 1500;
+    std::string large(40000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 % 251); // a pattern that shows segments out of place
+    std::vector<std::string> expected;
+    {
+        HiveWriter hive(file);
+        const auto wide = hive.key(hive.root(), "Wide");
+        for (int i = kSubkeys - 1; i >= 0; --i) {
+            char name[16];
+            std::snprintf(name, sizeof name, i % 2 ? "key%04d" : "KEY%04d", i);
+            hive.addKey(wide, name);
+            expected.push_back(name);
+        }
+        hive.addKey(wide, "\xC3\x84rger"); // sorts after every ASCII name
+        expected.push_back("\xC3\x84rger");
+        hive.setValues(hive.key(wide, "key0007"), {{"Large", REG_BINARY, large}});
+        hive.commit();
+    }
+    std::sort(expected.begin(), expected.end() - 1, [](const std::string& a, const std::string& b) {
+        return UpperCaseAscii(a) < UpperCaseAscii(b);
+    });
+
+    HiveReader hive(file);
+    const auto wide = hive.find(hive.root(), "wide");
+    ASSERT_TRUE(wide);
+    std::vector<std::string> names;
+    for (auto child : hive.children(*wide))
+        names.push_back(hive.name(child));
+    EXPECT_EQ(names, expected);
+    const auto key = hive.find(*wide, "KEY0007");
+    ASSERT_TRUE(key);
+    const auto value = hive.value(*key, "large");
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->data == large) << "the large value differs";
+
+    if (std::system("command -v reglookup >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "reglookup is not installed";
+    const std::string listing = (temp.path() / "listing.txt").string();
+    ASSERT_EQ(
+        std::system(
+            ("reglookup -t KEY -p /Wide '" + file.string() + "' > '" + listing + "' 2>&1").c_str()),
+        0);
+    const std::string text = ReadFile(listing);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kSubkeys + 3) << text.substr(0, 400);
+    EXPECT_EQ(text.find("WARN"), std::string::npos) << text.substr(0, 400);
+}
+
+TEST(HiveFiles, KeysAreFoundInAnyCaseAndValuesReplaced) {
+    test_support::TempFolder temp;
+    const fs::path file = temp.path() / "NTUSER.DAT";
+    {
+        HiveWriter hive(file);
+        const auto vendor = hive.addKey(hive.root(), "Vendor");
+        EXPECT_EQ(hive.key(hive.root(), "VENDOR\\App"), hive.key(vendor, "app"));
+        try {
+            hive.addKey(hive.root(), "vendor");
+            ADD_FAILURE() << "a key was added twice";
+        } catch (const EImportError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+        hive.setValues(vendor, EveryType());
+        hive.setValues(vendor, {{"Only", REG_DWORD, Dword(7)}});
+        hive.commit();
+    }
+    HiveReader hive(file);
+    ASSERT_EQ(hive.children(hive.root()).size(), 1u);
+    const auto app = hive.find(hive.root(), "Vendor\\App");
+    ASSERT_TRUE(app);
+    ExpectSameValues(hive.values(*hive.find(hive.root(), "Vendor")),
+                     {{"Only", REG_DWORD, Dword(7)}});
 }
 
 TEST(HiveFiles, DamagedHivesAreNamedInTheError) {
