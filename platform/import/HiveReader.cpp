@@ -113,13 +113,17 @@ std::vector<RegValue> HiveReader::values(Node node) const {
         if (!key)
             fail("a value name");
         value.name = key.get();
-        hive_type type{};
+        // A value's type may be any number, not only one the library's enumeration names: it
+        // is stored as a plain number and read as one.
+        static_assert(sizeof(hive_type) == sizeof(uint32_t));
+        uint32_t type = 0;
         size_t length = 0;
         errno = 0;
-        Owned<char> data(hivex_value_value(hive_, *item, &type, &length));
+        Owned<char> data(
+            hivex_value_value(hive_, *item, reinterpret_cast<hive_type*>(&type), &length));
         if (!data && (length != 0 || errno != 0))
             fail("the data of a value");
-        value.type = static_cast<uint32_t>(type);
+        value.type = type;
         value.data.assign(data ? data.get() : "", length);
         result.push_back(std::move(value));
     }
