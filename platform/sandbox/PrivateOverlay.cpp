@@ -1,10 +1,10 @@
 #include "platform/sandbox/PrivateOverlay.h"
 
+#include "platform/sandbox/PrivateNamespace.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,17 +15,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WriteProcFile(const char* path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-std::string Reason(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
 
 std::string FdPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -49,19 +38,8 @@ std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs:
     if (error)
         return "cannot make the overlay's folders in " + layers.string() + ": " + error.message();
 
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return Reason("the kernel refuses a user and mount namespace");
-    // The same user inside as outside, so files keep their owners and rights.
-    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-        !WriteProcFile("/proc/self/uid_map",
-                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-        !WriteProcFile("/proc/self/gid_map",
-                       std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-        return Reason("cannot map the user into the namespace");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Reason("cannot make the mounts private");
+    if (const std::optional<std::string> refused = EnterPrivateUserAndMountNamespace())
+        return refused;
 
     // The layers are named through descriptors, so no character of their paths can change
     // what the mount options say.
@@ -69,13 +47,13 @@ std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs:
     const int upper = open((layers / "upper").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const int work = open((layers / "work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (lower < 0 || upper < 0 || work < 0)
-        return Reason("cannot open the overlay's folders");
+        return ErrnoReason("cannot open the overlay's folders");
     // The folder as it is, read-only, where the preview's own reading of it finds it (a path
     // through a descriptor would lead a reader that resolves links into the overlay).
     const fs::path beneath = OverlayLowerFolder(layers);
     if (mount(folder.c_str(), beneath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
         mount(nullptr, beneath.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-        return Reason("cannot show the folder beneath the overlay");
+        return ErrnoReason("cannot show the folder beneath the overlay");
     const std::string options =
         "lowerdir=" + FdPath(lower) + ",upperdir=" + FdPath(upper) + ",workdir=" + FdPath(work);
     // Inside a user namespace the overlay keeps its own facts in user.* attributes. The upper
@@ -87,7 +65,7 @@ std::optional<std::string> EnterPrivateOverlay(const fs::path& folder, const fs:
             mounted =
                 mount("overlay", folder.c_str(), "overlay", 0, (options + extra).c_str()) == 0;
     if (!mounted)
-        return Reason("the kernel refuses an overlay mount over " + folder.string());
+        return ErrnoReason("the kernel refuses an overlay mount over " + folder.string());
     close(lower);
     close(upper);
     close(work);

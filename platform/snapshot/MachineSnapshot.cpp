@@ -62,33 +62,39 @@ FileEntry EntryOf(int parentFd, const char* name, const std::string& hostPath,
     return entry;
 }
 
-// Walks one folder (already open as `folderFd`) depth first; links are entries, never followed.
-void WalkFolder(int folderFd, const std::string& hostFolder, const std::string& windowsFolder,
-                std::map<std::string, FileEntry>& files) {
+// Calls `visit` with the name of every entry of an open folder but "." and "..". Raises
+// std::runtime_error naming `what` when the folder cannot be read.
+template <typename Visit>
+void ForEachEntryName(int folderFd, const std::string& what, Visit visit) {
     DIR* dir = fdopendir(dup(folderFd));
     if (!dir)
-        throw std::runtime_error("cannot read " + hostFolder + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot read " + what + ": " + std::strerror(errno));
     struct Closer {
         DIR* dir;
         ~Closer() { closedir(dir); }
     } closer{dir};
-    while (dirent* item = readdir(dir)) {
-        const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    while (dirent* item = readdir(dir))
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            visit(static_cast<const char*>(item->d_name));
+}
+
+// Walks one folder (already open as `folderFd`) depth first; links are entries, never followed.
+void WalkFolder(int folderFd, const std::string& hostFolder, const std::string& windowsFolder,
+                std::map<std::string, FileEntry>& files) {
+    ForEachEntryName(folderFd, hostFolder, [&](const char* name) {
         struct statx sx;
         if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxFacts, &sx) != 0)
-            continue; // gone since it was listed
+            return; // gone since it was listed
         const std::string hostPath = hostFolder + "/" + name;
         const std::string windowsPath = windowsFolder + "\\" + name;
         FileEntry& entry = files[windowsPath] = EntryOf(folderFd, name, hostPath, sx);
         if (entry.kind != FileEntryKind::Folder)
-            continue;
+            return;
         FileDescriptor child(
             openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (child.get() >= 0)
             WalkFolder(child.get(), hostPath, windowsPath, files);
-    }
+    });
 }
 
 void ReadDrives(Machine& machine, MachineSnapshot& snapshot) {
@@ -150,26 +156,15 @@ struct OverlayFolders {
 };
 
 void ReadOverlayFolder(const OverlayFolders& at, MachineSnapshot& before, MachineSnapshot& after) {
-    DIR* dir = fdopendir(dup(at.upper));
-    if (!dir)
-        throw std::runtime_error("cannot read the overlay's folder for " + at.windows + ": " +
-                                 std::strerror(errno));
-    struct Closer {
-        DIR* dir;
-        ~Closer() { closedir(dir); }
-    } closer{dir};
-    while (dirent* item = readdir(dir)) {
-        const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+    ForEachEntryName(at.upper, "the overlay's folder for " + at.windows, [&](const char* name) {
         struct statx sx;
         if (statx(at.upper, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE, &sx) != 0)
-            continue;
+            return;
         const std::string windowsPath = at.windows + "\\" + name;
         // Removed: whatever the lower folder held there.
         if (IsWhiteout(sx)) {
             ReadEntryTree(at.lower, name, at.lowerHost, at.windows, before.files);
-            continue;
+            return;
         }
         FileDescriptor upper =
             S_ISDIR(sx.stx_mode) ? OpenFolderAt(at.upper, name) : FileDescriptor(-1);
@@ -178,7 +173,7 @@ void ReadOverlayFolder(const OverlayFolders& at, MachineSnapshot& before, Machin
             // merged one (and all below it).
             ReadEntryTree(at.lower, name, at.lowerHost, at.windows, before.files);
             ReadEntryTree(at.merged, name, at.mergedHost, at.windows, after.files);
-            continue;
+            return;
         }
         // A folder the overlay holds for changes below it: the folder itself, then its entries.
         struct statx entry;
@@ -190,11 +185,11 @@ void ReadOverlayFolder(const OverlayFolders& at, MachineSnapshot& before, Machin
         FileDescriptor lower = OpenFolderAt(at.lower, name);
         FileDescriptor merged = OpenFolderAt(at.merged, name);
         if (merged.get() < 0)
-            continue;
+            return;
         ReadOverlayFolder({upper.get(), lower.get(), merged.get(), at.lowerHost + "/" + name,
                            at.mergedHost + "/" + name, windowsPath},
                           before, after);
-    }
+    });
 }
 
 void ReadRegistryDatabase(const std::string& databasePath, MachineSnapshot& snapshot) {

@@ -37,6 +37,27 @@ protected:
         return cli_testing::RunCli(scratch_.path(), args);
     }
     fs::path path(const char* name) const { return work_.path() / name; }
+    // A Windows 7 machine of the user Kim whose HKCU\Software\Vendor holds Mine = "yes".
+    void MakeMachineWithValue(const char* name) {
+        ASSERT_EQ(
+            run({"machine", "init", path(name).string(), "--user", "Kim", "--os", "win7"}).status,
+            0);
+        ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
+                       "--machine", path(name).string()})
+                      .status,
+                  0);
+    }
+    // The imported machine "m" holds the source's value, and a real run deletes its file.
+    void ExpectImportedValueAndRealRun() {
+        Result query = run({"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine",
+                            path("m").string()});
+        EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+        Result ran = cli_testing::RunPlugin(
+            scratch_.path(), path("m"), "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
+            {"--real"});
+        EXPECT_EQ(ran.status, 0) << ran.out;
+        EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+    }
 
     // A prefix with a registry value, a user and a file a plug-in can delete.
     void makePrefix() {
@@ -83,26 +104,13 @@ TEST_F(MachineImportCli, ImportedWinePrefixRunsForRealWithoutTouchingThePrefix) 
         << imported.out;
     EXPECT_TRUE(Contains(imported.out, "copy (1 files")) << imported.out;
 
-    Result query = run(
-        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("m").string()});
-    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
-
-    Result ran = cli_testing::RunPlugin(scratch_.path(), path("m"),
-                                        "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
-                                        {"--real"});
-    EXPECT_EQ(ran.status, 0) << ran.out;
-    EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+    ExpectImportedValueAndRealRun();
     EXPECT_EQ(Read(path("prefix") / "drive_c/Data/old.tmp"), "old");
 }
 
 // A machine's hives laid out as an installation come back as a machine of the same user.
 TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
-    ASSERT_EQ(run({"machine", "init", path("a").string(), "--user", "Kim", "--os", "win7"}).status,
-              0);
-    ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
-                   "--machine", path("a").string()})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeMachineWithValue("a"));
     const fs::path config = path("root") / "Windows/System32/config";
     Result exported = run({"machine", "export-hives", path("a").string(), config.string()});
     ASSERT_EQ(exported.status, 0) << exported.err;
@@ -129,12 +137,7 @@ TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
 TEST_F(MachineImportCli, DiskImageBecomesAMachineThatRunsForReal) {
     if (const std::string missing = ntfs_testing::MissingTools(); !missing.empty())
         GTEST_SKIP() << missing;
-    ASSERT_EQ(run({"machine", "init", path("a").string(), "--user", "Kim", "--os", "win7"}).status,
-              0);
-    ASSERT_EQ(run({"reg", "add", "HKCU\\Software\\Vendor", "/v", "Mine", "/d", "yes", "/f",
-                   "--machine", path("a").string()})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeMachineWithValue("a"));
     ASSERT_EQ(run({"machine", "export-hives", path("a").string(), path("hives").string()}).status,
               0);
     const fs::path volume = path("volume.raw");
@@ -155,15 +158,7 @@ TEST_F(MachineImportCli, DiskImageBecomesAMachineThatRunsForReal) {
     EXPECT_TRUE(Contains(imported.out, "extracted from image " + disk.string() + " (partition 1)"))
         << imported.out;
     EXPECT_TRUE(Contains(imported.out, "User:           Kim")) << imported.out;
-    Result query = run(
-        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("m").string()});
-    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
-
-    Result ran = cli_testing::RunPlugin(scratch_.path(), path("m"),
-                                        "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
-                                        {"--real"});
-    EXPECT_EQ(ran.status, 0) << ran.out;
-    EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+    ExpectImportedValueAndRealRun();
     EXPECT_EQ(Read(disk), before);
 
     Write(path("zeros.img"), std::string(1 << 20, '\0'));
