@@ -23,14 +23,14 @@ inline constexpr double kCollectSizes = 1.1;        // collecting sizes vs find 
 inline constexpr double kProtectedItems = 1.0;      // IsProtected vs grep -E over the paths
 inline constexpr double kLintOverLoading = 2.0;     // linting vs loading the same plug-in
 inline constexpr double kChangeSnapshot = 1.5;      // snapshot and difference vs find + .dump
-inline constexpr double kRegTransfer = 1.5;         // reg export/import vs the reference
-inline constexpr double kPluginLoad = 1.5;          // reading a plug-in file vs inih
-inline constexpr double kHiveExport = 2.0;          // hive export vs hivexml of its hives
-inline constexpr double kMachineImport = 2.0;       // import vs cp -r of its files + hivexml
 // A preview of a small plug-in with its change report: at most this many simulated runs of the
 // same plug-in plus a fixed allowance (seconds).
 inline constexpr double kPreviewPerSimulatedRun = 3.0;
 inline constexpr double kPreviewAllowanceSeconds = 0.150;
+inline constexpr double kRegTransfer = 1.5;         // reg export/import vs the reference
+inline constexpr double kPluginLoad = 1.5;          // reading a plug-in file vs inih
+inline constexpr double kHiveExport = 2.0;          // hive export vs hivexml of its hives
+inline constexpr double kMachineImport = 2.0;       // import vs cp -r of its files + hivexml
 
 // Memory and time limits.
 inline constexpr double kGrowthPeakBytes = 300.0 * 1024 * 1024; // peak at the larger size
