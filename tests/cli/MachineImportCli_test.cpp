@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,18 @@ std::string Read(const fs::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Every entry below a folder with its bytes, in order.
+std::string Listing(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries[entry.path().lexically_relative(folder).string()] =
+            entry.is_regular_file() ? Read(entry.path()) : "<folder>";
+    std::string listing;
+    for (const auto& [name, bytes] : entries)
+        listing += name + "\n" + bytes + "\n";
+    return listing;
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -47,16 +60,17 @@ protected:
                       .status,
                   0);
     }
-    // The imported machine "m" holds the source's value, and a real run deletes its file.
-    void ExpectImportedValueAndRealRun() {
+    // The imported machine holds the source's value, and a real run deletes its file.
+    void ExpectImportedValueAndRealRun(const char* machine = "m") {
         Result query = run({"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine",
-                            path("m").string()});
+                            path(machine).string()});
         EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+        EXPECT_TRUE(fs::exists(path(machine) / "drive_c/Data/old.tmp"));
         Result ran = cli_testing::RunPlugin(
-            scratch_.path(), path("m"), "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n",
-            {"--real"});
+            scratch_.path(), path(machine),
+            "[1]\nName=Weg\nAction1=file|delete|C:\\Data\\*.tmp|++\n", {"--real"});
         EXPECT_EQ(ran.status, 0) << ran.out;
-        EXPECT_FALSE(fs::exists(path("m") / "drive_c/Data/old.tmp"));
+        EXPECT_FALSE(fs::exists(path(machine) / "drive_c/Data/old.tmp"));
     }
 
     // A prefix with a registry value, a user and a file a plug-in can delete.
@@ -119,13 +133,16 @@ TEST_F(MachineImportCli, ExportedHivesImportAsAWindowsInstallation) {
     fs::create_directories(path("root") / "Users/Kim");
     fs::rename(config / "NTUSER.DAT", path("root") / "Users/Kim/NTUSER.DAT");
 
+    Write(path("root") / "Data/old.tmp", "old");
+    const std::string rootBefore = Listing(path("root"));
+
     Result imported = run({"machine", "import", path("b").string(), "--windows",
                            path("root").string(), "--user", "kim"});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_TRUE(Contains(imported.out, "Version:        6.1.7601 (win7")) << imported.out;
-    Result query = run(
-        {"reg", "query", "HKCU\\Software\\Vendor", "/v", "Mine", "--machine", path("b").string()});
-    EXPECT_TRUE(Contains(query.out, "REG_SZ    yes")) << query.out << query.err;
+    ExpectImportedValueAndRealRun("b");
+    // The installation is read, never written.
+    EXPECT_EQ(Listing(path("root")), rootBefore);
 
     Result noMachine = run({"machine", "export-hives", path("none").string(), path("o").string()});
     EXPECT_EQ(noMachine.status, 1);
