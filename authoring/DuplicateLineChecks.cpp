@@ -3,14 +3,43 @@
 #include "authoring/LintContext.h"
 #include "common/Text.h"
 
-#include <unordered_map>
+#include <cstdint>
 
 namespace authoring {
 
+namespace {
+
+// NormalisedLine(value) appended to `out`: a large section has hundreds of lines, each compared
+// by this text, which so costs no allocation of its own.
+void AppendNormalisedLine(std::string_view value, std::string& out) {
+    const std::size_t start = out.size();
+    for (const Field& field : SplitFields(value, "|")) {
+        if (out.size() > start)
+            out += '|';
+        bool ascii = true;
+        for (const char c : field.text)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (!ascii) {
+            out += AnsiLowerCase(field.text);
+            continue;
+        }
+        for (const char c : field.text)
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+std::uint64_t HashOf(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+}
+
+} // namespace
+
 std::string NormalisedLine(std::string_view value) {
     std::string text;
-    for (const Field& field : SplitFields(value, "|"))
-        text += (text.empty() ? "" : "|") + AnsiLowerCase(field.text);
+    AppendNormalisedLine(value, text);
     return text;
 }
 
@@ -21,17 +50,49 @@ bool IsExpressionFamily(const SectionView& view, std::string_view family) {
 std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
                                        bool expressions, std::vector<std::size_t>* firsts) {
     std::vector<std::size_t> repeated;
-    std::unordered_map<std::string, std::size_t> seen;
+    if (lines.size() < 2)
+        return repeated;
+    // The compared texts of the lines seen so far, one after another in `texts`, and an open
+    // addressing table of them by hash.
+    struct Seen {
+        std::size_t line;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::string texts;
+    std::vector<Seen> seen;
+    seen.reserve(lines.size());
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * lines.size())
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, 0); // 1 + index into `seen`; 0: free
+    const std::size_t mask = tableSize - 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t start = texts.size();
         // A regular expression's letters keep their meaning in their case ("\d", "\D").
-        const std::string key =
-            expressions ? Trim(lines[i]->value()) : NormalisedLine(lines[i]->value());
-        const auto [at, added] = seen.emplace(key, i);
-        if (added || lines[i]->value().empty())
+        if (expressions)
+            texts += TrimView(lines[i]->value());
+        else
+            AppendNormalisedLine(lines[i]->value(), texts);
+        const std::string_view text = std::string_view(texts).substr(start);
+        std::size_t slot = static_cast<std::size_t>(HashOf(text)) & mask;
+        while (table[slot] != 0) {
+            const Seen& earlier = seen[table[slot] - 1];
+            if (std::string_view(texts).substr(earlier.offset, earlier.size) == text)
+                break;
+            slot = (slot + 1) & mask;
+        }
+        if (table[slot] == 0) {
+            seen.push_back({i, start, text.size()});
+            table[slot] = static_cast<std::uint32_t>(seen.size());
+            continue;
+        }
+        texts.resize(start);
+        if (lines[i]->value().empty())
             continue;
         repeated.push_back(i);
         if (firsts)
-            firsts->push_back(at->second);
+            firsts->push_back(seen[table[slot] - 1].line);
     }
     return repeated;
 }

@@ -116,13 +116,12 @@ FolderFacts ExamineFolder(std::string_view folder) {
     return facts;
 }
 
-// The text with the plug-in's own variables ("%1%") replaced by the text of their Var lines.
-// Nothing when one of them takes its value from the registry, an INI file or a dialog: such a
-// variable names one specific folder, which is no broad folder to warn about.
-std::optional<std::string> WithPluginVars(std::string_view text, const SectionView& view,
-                                          int depth = 0) {
+// Appends the text with the plug-in's own variables ("%1%") replaced by the text of their Var
+// lines to `out`. False when one of them takes its value from the registry, an INI file or a
+// dialog: such a variable names one specific folder, which is no broad folder to warn about.
+bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::string& out,
+                          int depth = 0) {
     const std::vector<const SourceLine*>& vars = view.family("Var");
-    std::string out;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t open = text.find('%', at);
@@ -143,25 +142,30 @@ std::optional<std::string> WithPluginVars(std::string_view text, const SectionVi
         for (const char digit : inner)
             k = k * 10 + static_cast<std::size_t>(digit - '0');
         if (k < 1 || k > vars.size() || depth > 8)
-            return std::nullopt;
+            return false;
         const std::string_view value = vars[k - 1]->value();
         if (value.find('|') != std::string_view::npos)
-            return std::nullopt;
-        const std::optional<std::string> inserted = WithPluginVars(Trim(value), view, depth + 1);
-        if (!inserted)
-            return std::nullopt;
-        out += *inserted;
+            return false;
+        if (!AppendWithPluginVars(TrimView(value), view, out, depth + 1))
+            return false;
         at = close + 1;
     }
-    return out;
+    return true;
 }
 
+// `scratch` holds the target with the plug-in's variables inserted; one buffer serves every line
+// of a section.
 void CheckDeletion(const SourceLine& line, const FieldList& fields, const SectionView& view,
-                   LintSink& sink) {
+                   LintSink& sink, std::string& scratch) {
     if (fields.size() < 3)
         return;
     const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
     const std::string_view sub = fields[1].text;
+    // Only deletions of files and folders are examined.
+    const bool deletesPath = type == atPath && SameTextAscii(sub, "deletepath");
+    if (!deletesPath &&
+        (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))))
+        return;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
         sink.report(line, line.valueOffset + target.offset, target.text.size(), Severity::Warning,
@@ -169,16 +173,16 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
     };
     // Most lines use no variable of the plug-in: they are examined as written, without a copy.
     std::string_view expanded = target.text;
-    std::optional<std::string> withVars;
-    for (std::size_t p = expanded.find('%'); p != std::string_view::npos && !withVars;
+    for (std::size_t p = expanded.find('%'); p != std::string_view::npos;
          p = expanded.find('%', p + 1))
         if (p + 1 < expanded.size() && expanded[p + 1] >= '0' && expanded[p + 1] <= '9') {
-            withVars = WithPluginVars(target.text, view);
-            if (!withVars)
+            scratch.clear();
+            if (!AppendWithPluginVars(target.text, view, scratch))
                 return;
-            expanded = *withVars;
+            expanded = scratch;
+            break;
         }
-    if (type == atPath && SameTextAscii(sub, "deletepath")) {
+    if (deletesPath) {
         const FolderFacts folder = ExamineFolder(expanded);
         if (folder.broad)
             warn("safety-broad-folder",
@@ -191,8 +195,6 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
                      "Programme. Einen Unterordner der Variable angeben");
         return;
     }
-    if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
-        return;
     const std::string_view written = expanded;
     const std::size_t cut = written.find_last_of("\\/");
     if (cut == std::string_view::npos)
@@ -247,8 +249,20 @@ constexpr int AllSageCategories = 16;
 
 // The category of an internal action "intern_9|SAGE_n", or -1.
 int SageCategory(std::string_view line) {
-    const std::string lowered = AnsiLowerCase(line);
-    const std::size_t at = lowered.find("|sage_");
+    // Nearly every action line is ASCII and no such action: found without a lower-cased copy.
+    std::string lowered;
+    std::size_t at;
+    if (IsAscii(line)) {
+        at = line.find('|');
+        while (at != std::string_view::npos && !StartsTextAscii("sage_", line.substr(at + 1)))
+            at = line.find('|', at + 1);
+        if (at == std::string_view::npos)
+            return -1;
+        lowered = LowerCaseAscii(line);
+    } else {
+        lowered = AnsiLowerCase(line);
+        at = lowered.find("|sage_");
+    }
     if (at == std::string::npos)
         return -1;
     const std::optional<int32_t> number = TryStrToInt(Trim(lowered.substr(at + 6)));
@@ -293,10 +307,12 @@ void CheckSageAgainstProtected(const SectionView& view, LintSink& sink) {
 
 void CheckSafety(const SectionView& view, LintSink& sink) {
     CheckSageAgainstProtected(view, sink);
+    std::string scratch;
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<FieldList>& fields = view.actionFields(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckDeletion(*lines[i], view.actionFields(family)[i], view, sink);
+            CheckDeletion(*lines[i], fields[i], view, sink, scratch);
     }
 }
 
