@@ -149,13 +149,13 @@ void CheckFilePath(const ActionLine& a, std::string_view subType) {
     const std::size_t last = written.find_last_of("\\/");
     const std::string_view name =
         last == std::string_view::npos ? written : written.substr(last + 1);
-    const std::string path = BackslashPath(written);
     const bool deletes = subType == "delete" || subType == "rebootdelete";
     // A mask in the field after a path that names no mask: the executor searches the path's
     // last part as a file name ("%TEMP%" looks for a file named "Temp") and deletes nothing.
     const bool maskFollows = deletes && a.params() >= 3 && a.param(2) != "++" &&
                              !HasWildcard(name) && HasWildcard(a.param(2));
     if (maskFollows) {
+        const std::string path = BackslashPath(written);
         const std::string joined =
             path + (path.empty() || path.back() == '\\' ? "" : "\\") + std::string(a.param(2));
         a.atParam(2, Severity::Error, "file-mask-in-next-field",
@@ -171,7 +171,7 @@ void CheckFilePath(const ActionLine& a, std::string_view subType) {
     a.atParam(1, Severity::Error, "file-spec-no-name",
               "Dateiangabe " + Quoted(a.param(1)) +
                   " ohne Dateinamen findet keine Datei; eine Maske anhängen, z. B. " +
-                  Quoted(path + "*") + " für jede Datei");
+                  Quoted(BackslashPath(written) + "*") + " für jede Datei");
 }
 
 // "*.*" takes only names with a dot: a name such as "Cookies" stays.

@@ -9,22 +9,26 @@ namespace authoring {
 
 namespace {
 
-// NormalisedLine(value) appended to `out`: a large section has hundreds of lines, each compared
-// by this text, which so costs no allocation of its own.
-void AppendNormalisedLine(std::string_view value, std::string& out) {
+// The normalised text of a line split into `fields`, appended to `out`: a large section has
+// hundreds of lines, each compared by this text, which so costs no allocation of its own.
+void AppendNormalisedFields(const FieldList& fields, std::string& out) {
     const std::size_t start = out.size();
-    for (const Field& field : SplitFields(value, "|")) {
+    for (const Field& field : fields) {
         if (out.size() > start)
             out += '|';
+        const std::size_t at = out.size();
+        out += field.text;
         bool ascii = true;
-        for (const char c : field.text)
+        for (std::size_t i = at; i < out.size(); ++i) {
+            const char c = out[i];
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (!ascii) {
-            out += AnsiLowerCase(field.text);
-            continue;
+            if (c >= 'A' && c <= 'Z')
+                out[i] = static_cast<char>(c - 'A' + 'a');
         }
-        for (const char c : field.text)
-            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (!ascii) {
+            out.resize(at);
+            out += AnsiLowerCase(field.text);
+        }
     }
 }
 
@@ -39,7 +43,7 @@ std::uint64_t HashOf(std::string_view text) {
 
 std::string NormalisedLine(std::string_view value) {
     std::string text;
-    AppendNormalisedLine(value, text);
+    AppendNormalisedFields(SplitFields(value, "|"), text);
     return text;
 }
 
@@ -47,8 +51,12 @@ bool IsExpressionFamily(const SectionView& view, std::string_view family) {
     return family == "Protect" && view.readBool("PatternMatching");
 }
 
-std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
-                                       bool expressions, std::vector<std::size_t>* firsts) {
+namespace {
+
+// RepeatedLines, with the fields of each line where they are split already (null: split here).
+std::vector<std::size_t> RepeatedLinesOf(const std::vector<const SourceLine*>& lines,
+                                         const std::vector<FieldList>* split, bool expressions,
+                                         std::vector<std::size_t>* firsts) {
     std::vector<std::size_t> repeated;
     if (lines.size() < 2)
         return repeated;
@@ -72,8 +80,10 @@ std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lin
         // A regular expression's letters keep their meaning in their case ("\d", "\D").
         if (expressions)
             texts += TrimView(lines[i]->value());
+        else if (split)
+            AppendNormalisedFields((*split)[i], texts);
         else
-            AppendNormalisedLine(lines[i]->value(), texts);
+            AppendNormalisedFields(SplitFields(lines[i]->value(), "|"), texts);
         const std::string_view text = std::string_view(texts).substr(start);
         std::size_t slot = static_cast<std::size_t>(HashOf(text)) & mask;
         while (table[slot] != 0) {
@@ -97,21 +107,36 @@ std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lin
     return repeated;
 }
 
+} // namespace
+
+std::vector<std::size_t> RepeatedLines(const std::vector<const SourceLine*>& lines,
+                                       bool expressions, std::vector<std::size_t>* firsts) {
+    return RepeatedLinesOf(lines, nullptr, expressions, firsts);
+}
+
 void CheckDuplicateLines(const SectionView& view, LintSink& sink) {
     for (const std::string_view family : DuplicateCheckedFamilies) {
         const std::vector<const SourceLine*>& lines = view.family(family);
         if (lines.size() < 2)
             continue;
+        // The action families are split once for every check.
+        const std::vector<FieldList>* split =
+            family == "Protect" ? nullptr : &view.actionFields(family);
         std::vector<std::size_t> firsts;
         const std::vector<std::size_t> repeated =
-            RepeatedLines(lines, IsExpressionFamily(view, family), &firsts);
+            RepeatedLinesOf(lines, split, IsExpressionFamily(view, family), &firsts);
+        // Lines that repeat the same line share its message.
+        std::string message;
+        const SourceLine* messageOf = nullptr;
         for (std::size_t r = 0; r < repeated.size(); ++r) {
             const SourceLine& first = *lines[firsts[r]];
-            sink.reportKey(*lines[repeated[r]], Severity::Warning, "duplicate-line",
-                           "Dieselbe Zeile steht schon als " + Quoted(first.key()) + " (Zeile " +
-                               std::to_string(first.number) +
-                               "); die Engine arbeitet sie zweimal ab. Die zweite entfernen "
-                               "(--fix)");
+            if (messageOf != &first) {
+                messageOf = &first;
+                message = "Dieselbe Zeile steht schon als " + Quoted(first.key()) + " (Zeile " +
+                          std::to_string(first.number) +
+                          "); die Engine arbeitet sie zweimal ab. Die zweite entfernen (--fix)";
+            }
+            sink.reportKey(*lines[repeated[r]], Severity::Warning, "duplicate-line", message);
         }
     }
 }

@@ -149,14 +149,24 @@ void SectionView::read(const SourceSection& section) {
             lowered[f] = LowerCaseAscii(KeyFamilies[f]);
         return lowered;
     }();
+    // A key belongs to one family at most (the number follows the family's name directly): one
+    // pass over the keys sorts them out, and a family written in order needs no sort.
+    for (auto& numbers : numbered_)
+        numbers.clear();
+    for (const std::uint32_t key : firsts_) {
+        const std::string_view lowered = lowered_[key];
+        for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
+            if (const int number = FamilyNumber(lowered, loweredFamilies[f])) {
+                numbered_[f].emplace_back(number, entries_[key]);
+                break;
+            }
+    }
     for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
-        numbered_.clear();
-        for (const std::uint32_t key : firsts_)
-            if (const int number = FamilyNumber(lowered_[key], loweredFamilies[f]))
-                numbered_.emplace_back(number, entries_[key]);
-        std::sort(numbered_.begin(), numbered_.end());
+        auto& numbers = numbered_[f];
+        if (!std::is_sorted(numbers.begin(), numbers.end()))
+            std::sort(numbers.begin(), numbers.end());
         families_[f].clear();
-        for (const auto& [number, line] : numbered_) {
+        for (const auto& [number, line] : numbers) {
             if (number != static_cast<int>(families_[f].size()) + 1)
                 break;
             families_[f].push_back(line);
@@ -204,11 +214,30 @@ bool SectionView::readBool(std::string_view key) const {
 
 FieldList SplitFields(std::string_view text, std::string_view delimiter) {
     FieldList fields;
+    // Trimmed as TrimView trims (every byte up to the blank); inline, as every action line has a
+    // handful of fields.
     auto add = [&](std::size_t begin, std::size_t end) {
-        const std::string_view piece = text.substr(begin, end - begin);
-        const std::string_view trimmed = TrimView(piece);
-        fields.push_back({trimmed, begin + (trimmed.empty() ? 0 : trimmed.data() - piece.data())});
+        std::size_t b = begin;
+        std::size_t e = end;
+        while (b < e && static_cast<unsigned char>(text[b]) <= 32)
+            ++b;
+        while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
+            --e;
+        fields.push_back({text.substr(b, e - b), b < e ? b : begin});
     };
+    if (delimiter.size() == 1) {
+        // One character ("|", ";"): a plain scan beats a library search on such short fields.
+        const char d = delimiter[0];
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == d) {
+                add(begin, i);
+                begin = i + 1;
+            }
+        if (begin < text.size())
+            add(begin, text.size());
+        return fields;
+    }
     const bool letters = HasAsciiLetter(delimiter);
     auto next = [&](std::size_t from) {
         return letters ? FindTextAscii(text, delimiter, from) : text.find(delimiter, from);

@@ -138,7 +138,8 @@ private:
     std::vector<std::string> lowered_;  // of entries_, in file order
     std::vector<std::uint32_t> table_;  // 1 + index of the first entry of a key; 0: free
     std::vector<std::uint32_t> firsts_; // indexes of the first entry of each key, in file order
-    std::vector<std::pair<int, const SourceLine*>> numbered_; // scratch: one family's keys
+    // Scratch: each family's numbered keys.
+    std::vector<std::pair<int, const SourceLine*>> numbered_[std::size(KeyFamilies)];
     std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
     std::vector<FieldList> actionFields_[2]; // Action, AntiAction
 };
