@@ -131,7 +131,7 @@ void CheckRecognition(const ActionLine& a) {
 }
 
 bool HasWildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
+    return FindFirstOf(text, "*?") != std::string_view::npos;
 }
 
 // The file path with "/" as "\", as the executor reads it.
@@ -146,7 +146,7 @@ std::string BackslashPath(std::string_view written) {
 void CheckFilePath(const ActionLine& a, std::string_view subType) {
     // The name follows the last backslash or "/".
     const std::string_view written = a.param(1);
-    const std::size_t last = written.find_last_of("\\/");
+    const std::size_t last = FindLastOf(written, "\\/");
     const std::string_view name =
         last == std::string_view::npos ? written : written.substr(last + 1);
     const bool deletes = subType == "delete" || subType == "rebootdelete";
@@ -177,7 +177,7 @@ void CheckFilePath(const ActionLine& a, std::string_view subType) {
 // "*.*" takes only names with a dot: a name such as "Cookies" stays.
 void CheckStarDotStar(const ActionLine& a) {
     const std::string_view written = a.param(1);
-    const std::size_t last = written.find_last_of("\\/");
+    const std::size_t last = FindLastOf(written, "\\/");
     const std::size_t nameAt = last == std::string_view::npos ? 0 : last + 1;
     for (const Field& mask : SplitFields(written.substr(nameAt), ";"))
         if (mask.text == "*.*")
@@ -414,7 +414,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         break;
     case atCom: {
         const std::string_view file = a.param(1);
-        const std::size_t cut = file.find_last_of("\\/");
+        const std::size_t cut = FindLastOf(file, "\\/");
         const std::string_view name = cut == std::string_view::npos ? file : file.substr(cut + 1);
         if (name.find('.') == std::string::npos)
             a.atParam(1, Severity::Error, "com-no-extension",

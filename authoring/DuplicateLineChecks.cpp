@@ -4,6 +4,7 @@
 #include "common/Text.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace authoring {
 
@@ -18,25 +19,11 @@ void AppendNormalisedFields(const FieldList& fields, std::string& out) {
             out += '|';
         const std::size_t at = out.size();
         out += field.text;
-        bool ascii = true;
-        for (std::size_t i = at; i < out.size(); ++i) {
-            const char c = out[i];
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            if (c >= 'A' && c <= 'Z')
-                out[i] = static_cast<char>(c - 'A' + 'a');
-        }
-        if (!ascii) {
+        if (!LowerAsciiInPlace(out.data() + at, out.data() + out.size())) {
             out.resize(at);
             out += AnsiLowerCase(field.text);
         }
     }
-}
-
-std::uint64_t HashOf(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (const char c : text)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    return hash;
 }
 
 } // namespace
@@ -68,6 +55,10 @@ std::vector<std::size_t> RepeatedLinesOf(const std::vector<const SourceLine*>& l
         std::size_t size;
     };
     std::string texts;
+    std::size_t written = 0;
+    for (const SourceLine* line : lines)
+        written += line->value().size();
+    texts.reserve(written);
     std::vector<Seen> seen;
     seen.reserve(lines.size());
     std::size_t tableSize = 16;
@@ -85,7 +76,7 @@ std::vector<std::size_t> RepeatedLinesOf(const std::vector<const SourceLine*>& l
         else
             AppendNormalisedFields(SplitFields(lines[i]->value(), "|"), texts);
         const std::string_view text = std::string_view(texts).substr(start);
-        std::size_t slot = static_cast<std::size_t>(HashOf(text)) & mask;
+        std::size_t slot = std::hash<std::string_view>()(text) & mask;
         while (table[slot] != 0) {
             const Seen& earlier = seen[table[slot] - 1];
             if (std::string_view(texts).substr(earlier.offset, earlier.size) == text)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -61,20 +62,39 @@ LintSink::CheckTexts& LintSink::textsOf(std::string_view id) {
     return checks_.back();
 }
 
+bool LowerAsciiInPlace(char* begin, char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t High = 0x8080808080808080ULL;
+    std::uint64_t bits = 0;
+    char* c = begin;
+    for (; end - c >= 8; c += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, c, 8);
+        bits |= word;
+        // Per byte: the high bit of (b + 0x80 - 'A') is set for b >= 'A', that of
+        // (b + 0x80 - 'Z' - 1) for b > 'Z' (b below 0x80, so that nothing carries).
+        const std::uint64_t low = word & ~High;
+        const std::uint64_t upper =
+            (low + (0x80 - 'A') * Ones) & ~(low + (0x80 - 'Z' - 1) * Ones) & ~word & High;
+        word |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(c, &word, 8);
+    }
+    for (; c != end; ++c) {
+        bits |= static_cast<unsigned char>(*c);
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c - 'A' + 'a');
+    }
+    return (bits & High) == 0;
+}
+
 namespace {
 
 // Keys are ASCII almost always; Unicode lower-casing only where a key needs it. Into `out`,
 // whose buffer is reused.
 void LowerKeyInto(std::string_view key, std::string& out) {
-    for (const char c : key)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            out = AnsiLowerCase(key);
-            return;
-        }
     out.assign(key);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    if (!LowerAsciiInPlace(out.data(), out.data() + out.size()))
+        out = AnsiLowerCase(key);
 }
 
 } // namespace

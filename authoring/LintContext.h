@@ -98,6 +98,28 @@ private:
     std::size_t size_ = 0;
 };
 
+// The first and last character of `text` that is one of `chars`, or npos. The library's
+// find_first_of searches `chars` once for every character of the text; the checks ask this of
+// every line with a handful of characters.
+inline std::size_t FindFirstOf(std::string_view text, std::string_view chars) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (const char c : chars)
+            if (text[i] == c)
+                return i;
+    return std::string_view::npos;
+}
+inline std::size_t FindLastOf(std::string_view text, std::string_view chars) {
+    for (std::size_t i = text.size(); i-- > 0;)
+        for (const char c : chars)
+            if (text[i] == c)
+                return i;
+    return std::string_view::npos;
+}
+
+// Lowers the ASCII letters of [begin, end) in place, eight bytes at a time; false when a byte
+// is not ASCII (which then needs Unicode lower-casing instead).
+bool LowerAsciiInPlace(char* begin, char* end);
+
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
 FieldList SplitFields(std::string_view text, std::string_view delimiter);
 

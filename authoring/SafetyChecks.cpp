@@ -116,12 +116,46 @@ FolderFacts ExamineFolder(std::string_view folder) {
     return facts;
 }
 
+class PluginVarTexts;
+
 // Appends the text with the plug-in's own variables ("%1%") replaced by the text of their Var
 // lines to `out`. False when one of them takes its value from the registry, an INI file or a
 // dialog: such a variable names one specific folder, which is no broad folder to warn about.
+// With `vars`, the variables of the text itself are taken from there.
 bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::string& out,
-                          int depth = 0) {
-    const std::vector<const SourceLine*>& vars = view.family("Var");
+                          PluginVarTexts* vars = nullptr, int depth = 0);
+
+// The texts that the Var lines of a section insert, each worked out once: every deletion of a
+// section names the same few variables.
+class PluginVarTexts {
+public:
+    explicit PluginVarTexts(const SectionView& view)
+        : view_(view), texts_(view.family("Var").size()) {}
+    // What "%k%" inserts into a line (k from 1), or null where that is not known.
+    const std::string* text(std::size_t k) {
+        Text& var = texts_[k - 1];
+        if (!var.done) {
+            var.done = true;
+            const std::string_view value = view_.family("Var")[k - 1]->value();
+            var.usable = value.find('|') == std::string_view::npos &&
+                         AppendWithPluginVars(TrimView(value), view_, var.text, nullptr, 1);
+        }
+        return var.usable ? &var.text : nullptr;
+    }
+
+private:
+    struct Text {
+        bool done = false;
+        bool usable = false;
+        std::string text;
+    };
+    const SectionView& view_;
+    std::vector<Text> texts_;
+};
+
+bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::string& out,
+                          PluginVarTexts* vars, int depth) {
+    const std::vector<const SourceLine*>& varLines = view.family("Var");
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t open = text.find('%', at);
@@ -141,13 +175,20 @@ bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::s
         std::size_t k = 0;
         for (const char digit : inner)
             k = k * 10 + static_cast<std::size_t>(digit - '0');
-        if (k < 1 || k > vars.size() || depth > 8)
+        if (k < 1 || k > varLines.size() || depth > 8)
             return false;
-        const std::string_view value = vars[k - 1]->value();
-        if (value.find('|') != std::string_view::npos)
-            return false;
-        if (!AppendWithPluginVars(TrimView(value), view, out, depth + 1))
-            return false;
+        if (vars) {
+            const std::string* inserted = vars->text(k);
+            if (!inserted)
+                return false;
+            out += *inserted;
+        } else {
+            const std::string_view value = varLines[k - 1]->value();
+            if (value.find('|') != std::string_view::npos)
+                return false;
+            if (!AppendWithPluginVars(TrimView(value), view, out, nullptr, depth + 1))
+                return false;
+        }
         at = close + 1;
     }
     return true;
@@ -156,15 +197,17 @@ bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::s
 // `scratch` holds the target with the plug-in's variables inserted; one buffer serves every line
 // of a section.
 void CheckDeletion(const SourceLine& line, const FieldList& fields, const SectionView& view,
-                   LintSink& sink, std::string& scratch) {
+                   PluginVarTexts& vars, LintSink& sink, std::string& scratch) {
     if (fields.size() < 3)
         return;
-    const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
+    // Only deletions of files and folders are examined; the sub-type tells most lines apart
+    // before the type is looked up.
     const std::string_view sub = fields[1].text;
-    // Only deletions of files and folders are examined.
-    const bool deletesPath = type == atPath && SameTextAscii(sub, "deletepath");
-    if (!deletesPath &&
-        (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))))
+    const bool deletesPath = SameTextAscii(sub, "deletepath");
+    if (!deletesPath && !SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))
+        return;
+    const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
+    if (type != (deletesPath ? atPath : atFile))
         return;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
@@ -177,7 +220,7 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
          p = expanded.find('%', p + 1))
         if (p + 1 < expanded.size() && expanded[p + 1] >= '0' && expanded[p + 1] <= '9') {
             scratch.clear();
-            if (!AppendWithPluginVars(target.text, view, scratch))
+            if (!AppendWithPluginVars(target.text, view, scratch, &vars))
                 return;
             expanded = scratch;
             break;
@@ -196,7 +239,7 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
         return;
     }
     const std::string_view written = expanded;
-    const std::size_t cut = written.find_last_of("\\/");
+    const std::size_t cut = FindLastOf(written, "\\/");
     if (cut == std::string_view::npos)
         return;
     const std::string_view masks = written.substr(cut + 1);
@@ -253,6 +296,8 @@ int SageCategory(std::string_view line) {
     std::string lowered;
     std::size_t at;
     if (IsAscii(line)) {
+        if (line.find('_') == std::string_view::npos)
+            return -1;
         at = line.find('|');
         while (at != std::string_view::npos && !StartsTextAscii("sage_", line.substr(at + 1)))
             at = line.find('|', at + 1);
@@ -308,11 +353,12 @@ void CheckSageAgainstProtected(const SectionView& view, LintSink& sink) {
 void CheckSafety(const SectionView& view, LintSink& sink) {
     CheckSageAgainstProtected(view, sink);
     std::string scratch;
+    PluginVarTexts vars(view);
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
         const std::vector<FieldList>& fields = view.actionFields(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckDeletion(*lines[i], fields[i], view, sink, scratch);
+            CheckDeletion(*lines[i], fields[i], view, vars, sink, scratch);
     }
 }
 

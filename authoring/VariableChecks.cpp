@@ -190,7 +190,7 @@ void CheckVarLine(const SourceLine& line, LintSink& sink) {
     if (RootKeyFromName(source) != UnknownRootKey || SameTextAscii(source, "ASKPATH") ||
         SameTextAscii(source, "ASKFile"))
         return;
-    const std::size_t cut = source.find_last_of("\\/:");
+    const std::size_t cut = FindLastOf(source, "\\/:");
     const std::string_view name = cut == std::string_view::npos ? source : source.substr(cut + 1);
     if (name.find('.') != std::string_view::npos)
         return;
