@@ -283,7 +283,8 @@ std::string RootNameHint(std::string_view name) {
     return "bekannt sind HKCU, HKLM, HKCR, HKUS, HKCC und ihre langen Namen";
 }
 
-void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink) {
+void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp type,
+                     LintSink& sink) {
     const ActionLine a(line, fields, sink);
     if (a.fields().empty()) {
         sink.reportValue(line, Severity::Error, "action-empty",
@@ -292,7 +293,6 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         return;
     }
     const std::string_view keyword = a.fields()[0].text;
-    const TActionTyp type = TMagicCleaner::ActionTypeOf(keyword);
     if (type == atUnknown) {
         static const std::vector<std::string_view> keywords = {"file", "path",   "reg",  "regex",
                                                                "ini",  "intern", "proc", "serv",
@@ -340,8 +340,10 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
     }
     const SubType* sub = nullptr;
     for (const SubType& s : rule->subTypes)
-        if (SameTextAscii(s.word, a.param(0)))
-            sub = &s;
+        if (SameTextAscii(s.word, a.param(0))) {
+            sub = &s; // the words of a type differ
+            break;
+        }
     if (!sub) {
         a.atParam(0, Severity::Error, "action-unknown-subtype",
                   "Unbekannte Unterart " + Quoted(a.param(0)) + " für " +
@@ -431,8 +433,10 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
 void CheckActionLines(const SectionView& view, LintSink& sink) {
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<FieldList>& fields = view.actionFields(family);
+        const std::vector<TActionTyp>& types = view.actionTypes(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckActionLine(*lines[i], view.actionFields(family)[i], sink);
+            CheckActionLine(*lines[i], fields[i], types[i], sink);
     }
 }
 

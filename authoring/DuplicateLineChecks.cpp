@@ -12,17 +12,22 @@ namespace {
 
 // The normalised text of a line split into `fields`, appended to `out`: a large section has
 // hundreds of lines, each compared by this text, which so costs no allocation of its own.
+// Fields are joined with "|" (after the first that is not empty); an ASCII line is lowered in
+// one go, any other field by field.
 void AppendNormalisedFields(const FieldList& fields, std::string& out) {
     const std::size_t start = out.size();
     for (const Field& field : fields) {
         if (out.size() > start)
             out += '|';
-        const std::size_t at = out.size();
         out += field.text;
-        if (!LowerAsciiInPlace(out.data() + at, out.data() + out.size())) {
-            out.resize(at);
-            out += AnsiLowerCase(field.text);
-        }
+    }
+    if (LowerAsciiInPlace(out.data() + start, out.data() + out.size()))
+        return;
+    out.resize(start);
+    for (const Field& field : fields) {
+        if (out.size() > start)
+            out += '|';
+        out += AnsiLowerCase(field.text);
     }
 }
 

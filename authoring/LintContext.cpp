@@ -2,6 +2,7 @@
 
 #include "common/HugePages.h"
 #include "common/Text.h"
+#include "engine/UMagicCleaner.h"
 #include "system/QZBaseUtils.h"
 
 #include <algorithm>
@@ -196,17 +197,34 @@ void SectionView::read(const SourceSection& section) {
     for (std::size_t a = 0; a < 2; ++a) {
         const std::vector<const SourceLine*>& lines = family(actionFamilies[a]);
         actionFields_[a].resize(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        actionTypes_[a].resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             actionFields_[a][i] = SplitFields(lines[i]->value(), "|");
+            const FieldList& fields = actionFields_[a][i];
+            actionTypes_[a][i] =
+                fields.empty() ? atUnknown : TMagicCleaner::ActionTypeOf(fields[0].text);
+        }
     }
 }
 
-const std::vector<FieldList>& SectionView::actionFields(std::string_view family) const {
+namespace {
+
+std::size_t ActionFamilyIndex(std::string_view family) {
     if (family == "Action")
-        return actionFields_[0];
+        return 0;
     if (family == "AntiAction")
-        return actionFields_[1];
+        return 1;
     throw std::invalid_argument("not an action family: " + std::string(family));
+}
+
+} // namespace
+
+const std::vector<FieldList>& SectionView::actionFields(std::string_view family) const {
+    return actionFields_[ActionFamilyIndex(family)];
+}
+
+const std::vector<TActionTyp>& SectionView::actionTypes(std::string_view family) const {
+    return actionTypes_[ActionFamilyIndex(family)];
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
@@ -246,14 +264,13 @@ FieldList SplitFields(std::string_view text, std::string_view delimiter) {
         fields.push_back({text.substr(b, e - b), b < e ? b : begin});
     };
     if (delimiter.size() == 1) {
-        // One character ("|", ";"): a plain scan beats a library search on such short fields.
+        // One character ("|", ";"): searched as a character, not as a text.
         const char d = delimiter[0];
         std::size_t begin = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == d) {
-                add(begin, i);
-                begin = i + 1;
-            }
+        for (std::size_t i = text.find(d); i != std::string_view::npos; i = text.find(d, begin)) {
+            add(begin, i);
+            begin = i + 1;
+        }
         if (begin < text.size())
             add(begin, text.size());
         return fields;

@@ -4,6 +4,7 @@
 #include "authoring/LintMessage.h"
 #include "authoring/PluginLinter.h"
 #include "authoring/PluginSource.h"
+#include "engine/UTreeNodeStructures.h"
 
 #include <cstdint>
 #include <functional>
@@ -148,6 +149,8 @@ public:
     // The fields of each line of family("Action") or family("AntiAction"), split once for the
     // checks that all read them.
     const std::vector<FieldList>& actionFields(std::string_view family) const;
+    // The type each of those lines names (atUnknown for a line without fields).
+    const std::vector<TActionTyp>& actionTypes(std::string_view family) const;
 
 private:
     const PluginSource& source_;
@@ -164,6 +167,7 @@ private:
     std::vector<std::pair<int, const SourceLine*>> numbered_[std::size(KeyFamilies)];
     std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
     std::vector<FieldList> actionFields_[2]; // Action, AntiAction
+    std::vector<TActionTyp> actionTypes_[2];
 };
 
 // A name or value as the messages quote it: „text“.

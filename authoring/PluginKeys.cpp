@@ -27,6 +27,10 @@ KeyName Classify(std::string_view key) {
     KeyName name;
     // Numbered keys first: they make up most of a plug-in, and no fixed key is one.
     for (const std::string_view family : KeyFamilies) {
+        // The first letter tells most families apart without a comparison of the whole name
+        // (a letter's two cases differ in the bit 0x20 only).
+        if (key.empty() || (key[0] | 0x20) != (family[0] | 0x20))
+            continue;
         if (!StartsTextAscii(family, key) || !AllDigits(key.substr(family.size())))
             continue;
         const std::string_view digits = key.substr(family.size());

@@ -196,18 +196,16 @@ bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::s
 
 // `scratch` holds the target with the plug-in's variables inserted; one buffer serves every line
 // of a section.
-void CheckDeletion(const SourceLine& line, const FieldList& fields, const SectionView& view,
-                   PluginVarTexts& vars, LintSink& sink, std::string& scratch) {
+void CheckDeletion(const SourceLine& line, const FieldList& fields, TActionTyp type,
+                   const SectionView& view, PluginVarTexts& vars, LintSink& sink,
+                   std::string& scratch) {
     if (fields.size() < 3)
         return;
-    // Only deletions of files and folders are examined; the sub-type tells most lines apart
-    // before the type is looked up.
+    // Only deletions of files and folders are examined.
     const std::string_view sub = fields[1].text;
-    const bool deletesPath = SameTextAscii(sub, "deletepath");
-    if (!deletesPath && !SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))
-        return;
-    const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
-    if (type != (deletesPath ? atPath : atFile))
+    const bool deletesPath = type == atPath && SameTextAscii(sub, "deletepath");
+    if (!deletesPath &&
+        (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))))
         return;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
@@ -357,8 +355,9 @@ void CheckSafety(const SectionView& view, LintSink& sink) {
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
         const std::vector<FieldList>& fields = view.actionFields(family);
+        const std::vector<TActionTyp>& types = view.actionTypes(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckDeletion(*lines[i], fields[i], view, vars, sink, scratch);
+            CheckDeletion(*lines[i], fields[i], types[i], view, vars, sink, scratch);
     }
 }
 
