@@ -199,7 +199,7 @@ void SectionView::read(const SourceSection& section) {
         actionFields_[a].resize(lines.size());
         actionTypes_[a].resize(lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            actionFields_[a][i] = SplitFields(lines[i]->value(), "|");
+            SplitFieldsInto(lines[i]->value(), "|", actionFields_[a][i]);
             const FieldList& fields = actionFields_[a][i];
             actionTypes_[a][i] =
                 fields.empty() ? atUnknown : TMagicCleaner::ActionTypeOf(fields[0].text);
@@ -250,30 +250,36 @@ bool SectionView::readBool(std::string_view key) const {
     return UpperCaseAscii(line->value()) == "TRUE";
 }
 
-FieldList SplitFields(std::string_view text, std::string_view delimiter) {
-    FieldList fields;
-    // Trimmed as TrimView trims (every byte up to the blank); inline, as every action line has a
-    // handful of fields.
-    auto add = [&](std::size_t begin, std::size_t end) {
-        std::size_t b = begin;
-        std::size_t e = end;
-        while (b < e && static_cast<unsigned char>(text[b]) <= 32)
-            ++b;
-        while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
-            --e;
-        fields.push_back({text.substr(b, e - b), b < e ? b : begin});
-    };
+namespace {
+
+// The field [begin, end) of `text`, trimmed as TrimView trims (every byte up to the blank); an
+// empty field is placed at its start. Inline: every action line has a handful of fields.
+[[gnu::always_inline]] inline void AddTrimmed(FieldList& fields, std::string_view text,
+                                              std::size_t begin, std::size_t end) {
+    std::size_t b = begin;
+    std::size_t e = end;
+    while (b < e && static_cast<unsigned char>(text[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
+        --e;
+    fields.push_back({text.substr(b, e - b), b < e ? b : begin});
+}
+
+} // namespace
+
+void SplitFieldsInto(std::string_view text, std::string_view delimiter, FieldList& fields) {
+    fields.clear();
     if (delimiter.size() == 1) {
         // One character ("|", ";"): searched as a character, not as a text.
         const char d = delimiter[0];
         std::size_t begin = 0;
         for (std::size_t i = text.find(d); i != std::string_view::npos; i = text.find(d, begin)) {
-            add(begin, i);
+            AddTrimmed(fields, text, begin, i);
             begin = i + 1;
         }
         if (begin < text.size())
-            add(begin, text.size());
-        return fields;
+            AddTrimmed(fields, text, begin, text.size());
+        return;
     }
     const bool letters = HasAsciiLetter(delimiter);
     auto next = [&](std::size_t from) {
@@ -282,12 +288,17 @@ FieldList SplitFields(std::string_view text, std::string_view delimiter) {
     std::size_t begin = 0;
     std::size_t found;
     while ((found = next(begin)) != std::string_view::npos) {
-        add(begin, found);
+        AddTrimmed(fields, text, begin, found);
         begin = found + delimiter.size();
     }
     // The rest counts only when something is there before trimming (as SplitText).
     if (begin < text.size())
-        add(begin, text.size());
+        AddTrimmed(fields, text, begin, text.size());
+}
+
+FieldList SplitFields(std::string_view text, std::string_view delimiter) {
+    FieldList fields;
+    SplitFieldsInto(text, delimiter, fields);
     return fields;
 }
 

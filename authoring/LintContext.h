@@ -81,6 +81,10 @@ public:
     const Field& operator[](std::size_t i) const { return begin()[i]; }
     const Field& front() const { return begin()[0]; }
     const Field& back() const { return begin()[size_ - 1]; }
+    void clear() {
+        size_ = 0;
+        spilled_.clear();
+    }
     void push_back(const Field& field) {
         if (size_ < InPlace) {
             inPlace_[size_++] = field;
@@ -123,6 +127,8 @@ bool LowerAsciiInPlace(char* begin, char* end);
 
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
 FieldList SplitFields(std::string_view text, std::string_view delimiter);
+// The same into `fields`, which a caller splitting line after line keeps.
+void SplitFieldsInto(std::string_view text, std::string_view delimiter, FieldList& fields);
 
 // One section as the engine reads it: first key of a name wins (ignoring case), families up to
 // their first gap. Built once per section, so that every check looks keys up cheaply; one view

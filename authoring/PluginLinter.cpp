@@ -38,18 +38,22 @@ void SortByPlace(LintMessages& messages, std::size_t first) {
     }
 }
 
+// Room for about one finding in three entries of sections [first, last), made at once and not
+// grown step by step: a large file's findings are many, and every step moves all found so far.
+std::size_t ExpectedFindings(const PluginSource& source, std::size_t first, std::size_t last) {
+    std::size_t entries = 0;
+    for (std::size_t s = first; s < last; ++s)
+        entries += source.sections[s].lines.size();
+    return entries / 3;
+}
+
 // The checks of sections [first, last), each section's findings sorted by place.
 void CheckSections(const PluginSource& source, const std::string& fileName,
                    const LintOptions& options, std::size_t first, std::size_t last,
                    LintMessages& messages) {
     LintSink sink(source, fileName, messages);
     SectionView view(source);
-    // Room for about one finding in three entries at once, not grown step by step: a large
-    // file's findings are many, and every step moves all found so far.
-    std::size_t entries = 0;
-    for (std::size_t s = first; s < last; ++s)
-        entries += source.sections[s].lines.size();
-    ReserveFindings(messages, messages.size() + entries / 3);
+    ReserveFindings(messages, messages.size() + ExpectedFindings(source, first, last));
     for (std::size_t s = first; s < last; ++s) {
         const SourceSection& section = source.sections[s];
         if (section.duplicateOf >= 0)
@@ -104,6 +108,10 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
     SortByPlace(messages, 0);
     const std::size_t wholeFile = messages.size();
 
+    // Room for the findings of every section at once: the second run's are moved in after the
+    // first's without moving those again.
+    ReserveFindings(messages,
+                    messages.size() + ExpectedFindings(source, 0, source.sections.size()));
     const std::size_t split = SecondThreadStart(source, options);
     LintMessages secondRun;
     std::future<void> second;
