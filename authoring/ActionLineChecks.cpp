@@ -340,7 +340,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp
     }
     const SubType* sub = nullptr;
     for (const SubType& s : rule->subTypes)
-        if (SameTextAscii(s.word, a.param(0))) {
+        if (EqualIgnoringAsciiCase(s.word, a.param(0))) {
             sub = &s; // the words of a type differ
             break;
         }
@@ -360,7 +360,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp
         return;
     }
     const bool includePathIgnored = type == atPath && sub->word == "deletepath" && a.params() > 3 &&
-                                    SameTextAscii(a.param(2), "INCLUDEPATH");
+                                    EqualIgnoringAsciiCase(a.param(2), "INCLUDEPATH");
     if (includePathIgnored)
         a.atParam(3, Severity::Warning, "path-includepath-ignored",
                   "Mit einem Feld nach „INCLUDEPATH“ beachtet die Engine es nicht: der Ordner "
@@ -388,7 +388,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp
         }
         break;
     case atPath:
-        if (a.params() >= 3 && !SameTextAscii(a.param(2), "INCLUDEPATH"))
+        if (a.params() >= 3 && !EqualIgnoringAsciiCase(a.param(2), "INCLUDEPATH"))
             a.atParam(2, Severity::Warning, "path-option",
                       Quoted(a.param(2)) + " wird ignoriert; nur „INCLUDEPATH“ löscht den Ordner "
                                            "selbst mit");

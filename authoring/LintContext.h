@@ -121,6 +121,26 @@ inline std::size_t FindLastOf(std::string_view text, std::string_view chars) {
     return std::string_view::npos;
 }
 
+// SameTextAscii and StartsTextAscii (ASCII letters in either case) inline: the checks compare
+// fields and keys of every line with a few words each.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        x = x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
+        y = y >= 'A' && y <= 'Z' ? static_cast<char>(y - 'A' + 'a') : y;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+inline bool StartsIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 // Lowers the ASCII letters of [begin, end) in place, eight bytes at a time; false when a byte
 // is not ASCII (which then needs Unicode lower-casing instead).
 bool LowerAsciiInPlace(char* begin, char* end);

@@ -90,7 +90,8 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
                              "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} eintragen");
     if (const SourceLine* katalog = view.find("Katalog")) {
         const std::string text = Trim(katalog->value());
-        if (!SameTextAscii(text, "true") && !SameTextAscii(text, "false") && !text.empty())
+        if (!EqualIgnoringAsciiCase(text, "true") && !EqualIgnoringAsciiCase(text, "false") &&
+            !text.empty())
             sink.reportValue(*katalog, Severity::Warning, "meta-katalog",
                              "Die Engine liest „Katalog“ nur bei „true“ als Katalogeintrag; " +
                                  Quoted(text) + " gilt als „false“. „true“ oder „false“ schreiben");

@@ -31,7 +31,7 @@ KeyName Classify(std::string_view key) {
         // (a letter's two cases differ in the bit 0x20 only).
         if (key.empty() || (key[0] | 0x20) != (family[0] | 0x20))
             continue;
-        if (!StartsTextAscii(family, key) || !AllDigits(key.substr(family.size())))
+        if (!StartsIgnoringAsciiCase(key, family) || !AllDigits(key.substr(family.size())))
             continue;
         const std::string_view digits = key.substr(family.size());
         if (digits[0] == '0' || digits.size() > 9) {
@@ -49,12 +49,12 @@ KeyName Classify(std::string_view key) {
         return name;
     }
     for (const std::string_view fixed : FixedKeys)
-        if (SameTextAscii(key, fixed)) {
+        if (EqualIgnoringAsciiCase(key, fixed)) {
             name.kind = KeyKind::Fixed;
             return name;
         }
     for (const std::string_view tolerated : ToleratedKeys)
-        if (SameTextAscii(key, tolerated)) {
+        if (EqualIgnoringAsciiCase(key, tolerated)) {
             name.kind = KeyKind::Tolerated;
             return name;
         }

@@ -203,9 +203,9 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, TActionTyp t
         return;
     // Only deletions of files and folders are examined.
     const std::string_view sub = fields[1].text;
-    const bool deletesPath = type == atPath && SameTextAscii(sub, "deletepath");
-    if (!deletesPath &&
-        (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete"))))
+    const bool deletesPath = type == atPath && EqualIgnoringAsciiCase(sub, "deletepath");
+    if (!deletesPath && (type != atFile || (!EqualIgnoringAsciiCase(sub, "delete") &&
+                                            !EqualIgnoringAsciiCase(sub, "rebootdelete"))))
         return;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
@@ -297,7 +297,8 @@ int SageCategory(std::string_view line) {
         if (line.find('_') == std::string_view::npos)
             return -1;
         at = line.find('|');
-        while (at != std::string_view::npos && !StartsTextAscii("sage_", line.substr(at + 1)))
+        while (at != std::string_view::npos &&
+               !StartsIgnoringAsciiCase(line.substr(at + 1), "sage_"))
             at = line.find('|', at + 1);
         if (at == std::string_view::npos)
             return -1;

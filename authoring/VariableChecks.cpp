@@ -62,14 +62,14 @@ constexpr std::string_view EnvironmentNames[] = {"%USERPROFILE%",
 
 bool IsEnvironmentName(std::string_view name) {
     for (const std::string_view known : EnvironmentNames)
-        if (SameTextAscii(known, name))
+        if (EqualIgnoringAsciiCase(known, name))
             return true;
     return false;
 }
 
 bool IsKnownGlobal(std::string_view name) {
     for (const std::string_view known : KnownGlobalVariableNames())
-        if (SameTextAscii(known, name))
+        if (EqualIgnoringAsciiCase(known, name))
             return true;
     return false;
 }

@@ -8,11 +8,13 @@
 
 namespace {
 
+using authoring::EqualIgnoringAsciiCase;
 using authoring::FieldList;
 using authoring::FindFirstOf;
 using authoring::FindLastOf;
 using authoring::LowerAsciiInPlace;
 using authoring::SplitFields;
+using authoring::StartsIgnoringAsciiCase;
 
 // Every byte value at every place of the eight-byte steps and of the tail after them.
 TEST(LintText, LowerAsciiInPlaceLowersExactlyTheAsciiCapitals) {
@@ -43,6 +45,20 @@ TEST(LintText, FindFirstOfAndLastOfAnswerAsTheLibrary) {
             EXPECT_EQ(FindFirstOf(text, set), text.find_first_of(set)) << text << " " << set;
             EXPECT_EQ(FindLastOf(text, set), text.find_last_of(set)) << text << " " << set;
         }
+}
+
+// Only ASCII letters match in the other case; "@" and "`" sit next to the capitals and the small
+// letters but are none.
+TEST(LintText, AsciiCaseIgnoredForLettersOnly) {
+    EXPECT_TRUE(EqualIgnoringAsciiCase("DeLeTe", "delete"));
+    EXPECT_TRUE(EqualIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("delete", "delet"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("@", "`"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("[", "{"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("\xC4", "\xE4")); // no letter of ASCII
+    EXPECT_TRUE(StartsIgnoringAsciiCase("ACTION12", "Action"));
+    EXPECT_FALSE(StartsIgnoringAsciiCase("Act", "Action"));
+    EXPECT_TRUE(StartsIgnoringAsciiCase("x", ""));
 }
 
 // Fields trimmed, their offsets at the trimmed text (an empty field at its start), a last
