@@ -63,6 +63,19 @@ LintSink::CheckTexts& LintSink::textsOf(std::string_view id) {
     return checks_.back();
 }
 
+bool IsAsciiText(std::string_view text) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 bool LowerAsciiInPlace(char* begin, char* end) {
     constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     constexpr std::uint64_t High = 0x8080808080808080ULL;

@@ -141,6 +141,9 @@ inline bool StartsIgnoringAsciiCase(std::string_view text, std::string_view pref
            EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+// Whether every byte is ASCII; eight bytes at a time.
+bool IsAsciiText(std::string_view text);
+
 // Lowers the ASCII letters of [begin, end) in place, eight bytes at a time; false when a byte
 // is not ASCII (which then needs Unicode lower-casing instead).
 bool LowerAsciiInPlace(char* begin, char* end);

@@ -127,13 +127,13 @@ std::vector<std::string_view> SplitPhysicalLines(std::string_view text) {
 PluginSource ReadPluginSource(std::string_view ansiBytes) {
     PluginSource source;
     Classifier classify(source);
-    // Plain ASCII reads the same in every ANSI code page: such lines are their own text.
-    const bool ascii = FirstNonAscii(ansiBytes) == std::string_view::npos;
+    // Plain ASCII reads the same in every ANSI code page: such lines are their own text. Each
+    // line is examined as it is read, while it is in the cache, not the whole file before.
     std::string_view rest = ansiBytes;
     std::string_view raw;
     while (NextPhysicalLine(rest, raw)) {
         const int index = static_cast<int>(source.lines.size());
-        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        const std::size_t at = FirstNonAscii(raw);
         if (at == std::string_view::npos) {
             classify.add(raw);
             continue;
@@ -155,11 +155,10 @@ PluginSource ReadPluginSource(std::string_view ansiBytes) {
 PluginSource ReadPluginSourceText(std::string_view utf8Text) {
     PluginSource source;
     Classifier classify(source);
-    const bool ascii = FirstNonAscii(utf8Text) == std::string_view::npos;
     std::string_view rest = utf8Text;
     std::string_view raw;
     while (NextPhysicalLine(rest, raw)) {
-        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        const std::size_t at = FirstNonAscii(raw);
         if (at != std::string_view::npos && AnsiToUtf8(Utf8ToAnsi(raw)) != raw)
             source.encodingProblems.push_back(
                 {static_cast<int>(source.lines.size()), at, EncodingProblem::NotInCodePage});

@@ -60,10 +60,7 @@ constexpr std::size_t LongestBroadFolder = [] {
 bool CouldBeBroad(std::string_view folder) {
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.remove_suffix(1);
-    for (const char c : folder)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return folder.size() <= LongestBroadFolder;
+    return folder.size() <= LongestBroadFolder || !IsAsciiText(folder);
 }
 
 bool IsBroadFolder(const std::string& folder) {
@@ -75,20 +72,13 @@ bool IsBroadFolder(const std::string& folder) {
     return false;
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // IsBroadFolder and IsVariableOnly of NormalFolder(folder), without the copy for ASCII text.
 struct FolderFacts {
     bool broad = false;
     bool variableOnly = false;
 };
 FolderFacts ExamineFolder(std::string_view folder) {
-    if (!IsAscii(folder)) {
+    if (!IsAsciiText(folder)) {
         const std::string normal = NormalFolder(folder);
         return {IsBroadFolder(normal), IsVariableOnly(normal)};
     }
@@ -293,7 +283,7 @@ int SageCategory(std::string_view line) {
     // Nearly every action line is ASCII and no such action: found without a lower-cased copy.
     std::string lowered;
     std::size_t at;
-    if (IsAscii(line)) {
+    if (IsAsciiText(line)) {
         if (line.find('_') == std::string_view::npos)
             return -1;
         at = line.find('|');

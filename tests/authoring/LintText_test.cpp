@@ -17,7 +17,7 @@ using authoring::SplitFields;
 using authoring::StartsIgnoringAsciiCase;
 
 // Every byte value at every place of the eight-byte steps and of the tail after them.
-TEST(LintText, LowerAsciiInPlaceLowersExactlyTheAsciiCapitals) {
+TEST(LintText, AsciiTextFoundAndLoweredExactlyAsByteByByte) {
     for (std::size_t size : {1u, 7u, 8u, 9u, 16u, 21u}) {
         for (int value = 0; value < 256; ++value) {
             for (std::size_t at = 0; at < size; ++at) {
@@ -27,6 +27,7 @@ TEST(LintText, LowerAsciiInPlaceLowersExactlyTheAsciiCapitals) {
                 for (char& c : expected)
                     if (c >= 'A' && c <= 'Z')
                         c = static_cast<char>(c - 'A' + 'a');
+                ASSERT_EQ(authoring::IsAsciiText(text), value < 0x80);
                 const bool ascii = LowerAsciiInPlace(text.data(), text.data() + text.size());
                 ASSERT_EQ(ascii, value < 0x80) << "byte " << value << " at " << at;
                 if (ascii) {
