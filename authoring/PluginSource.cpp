@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 
 namespace authoring {
 
@@ -66,10 +67,7 @@ public:
             SourceSection section;
             section.name = std::string(text.substr(1, text.size() - 2));
             section.headerLine = index;
-            const auto [it, inserted] = firstSection_.emplace(
-                LowerCaseAscii(section.name), static_cast<int>(source_.sections.size()));
-            if (!inserted)
-                section.duplicateOf = it->second;
+            section.duplicateOf = firstSection(section.name);
             current_ = static_cast<int>(source_.sections.size());
             source_.sections.push_back(std::move(section));
         } else if (current_ < 0) {
@@ -83,8 +81,38 @@ public:
     }
 
 private:
+    // The index of the earlier section of this name (ASCII letters ignoring case), or -1 when
+    // there is none; then the name is taken for the section about to be added. A flat table:
+    // a large file has thousands of sections.
+    int firstSection(std::string_view name) {
+        if (2 * (firstNames_.size() + 1) > table_.size())
+            grow();
+        std::string lowered = LowerCaseAscii(name);
+        const std::size_t slot = slotOf(lowered);
+        if (table_[slot] != 0)
+            return firstSections_[table_[slot] - 1];
+        firstNames_.push_back(std::move(lowered));
+        firstSections_.push_back(static_cast<int>(source_.sections.size()));
+        table_[slot] = static_cast<std::uint32_t>(firstNames_.size());
+        return -1;
+    }
+    std::size_t slotOf(std::string_view lowered) const {
+        const std::size_t mask = table_.size() - 1;
+        std::size_t slot = std::hash<std::string_view>()(lowered) & mask;
+        while (table_[slot] != 0 && firstNames_[table_[slot] - 1] != lowered)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow() {
+        table_.assign(table_.empty() ? 64 : 2 * table_.size(), 0);
+        for (std::size_t i = 0; i < firstNames_.size(); ++i)
+            table_[slotOf(firstNames_[i])] = static_cast<std::uint32_t>(i + 1);
+    }
+
     PluginSource& source_;
-    std::unordered_map<std::string, int> firstSection_; // ASCII letters ignoring case
+    std::vector<std::string> firstNames_; // lower-cased, each name once
+    std::vector<int> firstSections_;      // of firstNames_
+    std::vector<std::uint32_t> table_;    // 1 + index into firstNames_; 0: free
     int current_ = -1;
 };
 
