@@ -125,7 +125,7 @@ bool HasAsciiLetter(std::string_view text) {
 // The family number of a lower-cased key: "action12" of "action" is 12. Exactly the keys the
 // engine asks for while it reads a family ("action" + 1, 2, ...) have one.
 int FamilyNumber(std::string_view lowered, std::string_view loweredFamily) {
-    if (!lowered.starts_with(loweredFamily))
+    if (lowered.empty() || lowered[0] != loweredFamily[0] || !lowered.starts_with(loweredFamily))
         return 0;
     const std::string_view digits = lowered.substr(loweredFamily.size());
     if (digits.empty() || digits.size() > 9 || digits[0] == '0')
