@@ -16,7 +16,8 @@ class FieldList;
 std::string ActionFieldsHint(TActionTyp type, std::string_view subType);
 // The fix for an unknown root name (a near name, or a key path that belongs in the next field).
 std::string RootNameHint(std::string_view name);
-// The checks of one action line, split into its fields.
-void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink);
+// The checks of one action line, split into its fields, whose first names `type`.
+void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp type,
+                     LintSink& sink);
 
 } // namespace authoring

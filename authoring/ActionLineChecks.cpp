@@ -131,7 +131,7 @@ void CheckRecognition(const ActionLine& a) {
 }
 
 bool HasWildcard(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
+    return FindFirstOf(text, "*?") != std::string_view::npos;
 }
 
 // The file path with "/" as "\", as the executor reads it.
@@ -146,16 +146,16 @@ std::string BackslashPath(std::string_view written) {
 void CheckFilePath(const ActionLine& a, std::string_view subType) {
     // The name follows the last backslash or "/".
     const std::string_view written = a.param(1);
-    const std::size_t last = written.find_last_of("\\/");
+    const std::size_t last = FindLastOf(written, "\\/");
     const std::string_view name =
         last == std::string_view::npos ? written : written.substr(last + 1);
-    const std::string path = BackslashPath(written);
     const bool deletes = subType == "delete" || subType == "rebootdelete";
     // A mask in the field after a path that names no mask: the executor searches the path's
     // last part as a file name ("%TEMP%" looks for a file named "Temp") and deletes nothing.
     const bool maskFollows = deletes && a.params() >= 3 && a.param(2) != "++" &&
                              !HasWildcard(name) && HasWildcard(a.param(2));
     if (maskFollows) {
+        const std::string path = BackslashPath(written);
         const std::string joined =
             path + (path.empty() || path.back() == '\\' ? "" : "\\") + std::string(a.param(2));
         a.atParam(2, Severity::Error, "file-mask-in-next-field",
@@ -171,13 +171,13 @@ void CheckFilePath(const ActionLine& a, std::string_view subType) {
     a.atParam(1, Severity::Error, "file-spec-no-name",
               "Dateiangabe " + Quoted(a.param(1)) +
                   " ohne Dateinamen findet keine Datei; eine Maske anhängen, z. B. " +
-                  Quoted(path + "*") + " für jede Datei");
+                  Quoted(BackslashPath(written) + "*") + " für jede Datei");
 }
 
 // "*.*" takes only names with a dot: a name such as "Cookies" stays.
 void CheckStarDotStar(const ActionLine& a) {
     const std::string_view written = a.param(1);
-    const std::size_t last = written.find_last_of("\\/");
+    const std::size_t last = FindLastOf(written, "\\/");
     const std::size_t nameAt = last == std::string_view::npos ? 0 : last + 1;
     for (const Field& mask : SplitFields(written.substr(nameAt), ";"))
         if (mask.text == "*.*")
@@ -283,7 +283,8 @@ std::string RootNameHint(std::string_view name) {
     return "bekannt sind HKCU, HKLM, HKCR, HKUS, HKCC und ihre langen Namen";
 }
 
-void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& sink) {
+void CheckActionLine(const SourceLine& line, const FieldList& fields, TActionTyp type,
+                     LintSink& sink) {
     const ActionLine a(line, fields, sink);
     if (a.fields().empty()) {
         sink.reportValue(line, Severity::Error, "action-empty",
@@ -292,7 +293,6 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         return;
     }
     const std::string_view keyword = a.fields()[0].text;
-    const TActionTyp type = TMagicCleaner::ActionTypeOf(keyword);
     if (type == atUnknown) {
         static const std::vector<std::string_view> keywords = {"file", "path",   "reg",  "regex",
                                                                "ini",  "intern", "proc", "serv",
@@ -340,8 +340,10 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
     }
     const SubType* sub = nullptr;
     for (const SubType& s : rule->subTypes)
-        if (SameTextAscii(s.word, a.param(0)))
-            sub = &s;
+        if (EqualIgnoringAsciiCase(s.word, a.param(0))) {
+            sub = &s; // the words of a type differ
+            break;
+        }
     if (!sub) {
         a.atParam(0, Severity::Error, "action-unknown-subtype",
                   "Unbekannte Unterart " + Quoted(a.param(0)) + " für " +
@@ -358,7 +360,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         return;
     }
     const bool includePathIgnored = type == atPath && sub->word == "deletepath" && a.params() > 3 &&
-                                    SameTextAscii(a.param(2), "INCLUDEPATH");
+                                    EqualIgnoringAsciiCase(a.param(2), "INCLUDEPATH");
     if (includePathIgnored)
         a.atParam(3, Severity::Warning, "path-includepath-ignored",
                   "Mit einem Feld nach „INCLUDEPATH“ beachtet die Engine es nicht: der Ordner "
@@ -386,7 +388,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         }
         break;
     case atPath:
-        if (a.params() >= 3 && !SameTextAscii(a.param(2), "INCLUDEPATH"))
+        if (a.params() >= 3 && !EqualIgnoringAsciiCase(a.param(2), "INCLUDEPATH"))
             a.atParam(2, Severity::Warning, "path-option",
                       Quoted(a.param(2)) + " wird ignoriert; nur „INCLUDEPATH“ löscht den Ordner "
                                            "selbst mit");
@@ -414,7 +416,7 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
         break;
     case atCom: {
         const std::string_view file = a.param(1);
-        const std::size_t cut = file.find_last_of("\\/");
+        const std::size_t cut = FindLastOf(file, "\\/");
         const std::string_view name = cut == std::string_view::npos ? file : file.substr(cut + 1);
         if (name.find('.') == std::string::npos)
             a.atParam(1, Severity::Error, "com-no-extension",
@@ -431,8 +433,10 @@ void CheckActionLine(const SourceLine& line, const FieldList& fields, LintSink& 
 void CheckActionLines(const SectionView& view, LintSink& sink) {
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<FieldList>& fields = view.actionFields(family);
+        const std::vector<TActionTyp>& types = view.actionTypes(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckActionLine(*lines[i], view.actionFields(family)[i], sink);
+            CheckActionLine(*lines[i], fields[i], types[i], sink);
     }
 }
 

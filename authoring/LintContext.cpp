@@ -2,10 +2,12 @@
 
 #include "common/HugePages.h"
 #include "common/Text.h"
+#include "engine/UMagicCleaner.h"
 #include "system/QZBaseUtils.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -61,20 +63,52 @@ LintSink::CheckTexts& LintSink::textsOf(std::string_view id) {
     return checks_.back();
 }
 
+bool IsAsciiText(std::string_view text) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+bool LowerAsciiInPlace(char* begin, char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t High = 0x8080808080808080ULL;
+    std::uint64_t bits = 0;
+    char* c = begin;
+    for (; end - c >= 8; c += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, c, 8);
+        bits |= word;
+        // Per byte: the high bit of (b + 0x80 - 'A') is set for b >= 'A', that of
+        // (b + 0x80 - 'Z' - 1) for b > 'Z' (b below 0x80, so that nothing carries).
+        const std::uint64_t low = word & ~High;
+        const std::uint64_t upper =
+            (low + (0x80 - 'A') * Ones) & ~(low + (0x80 - 'Z' - 1) * Ones) & ~word & High;
+        word |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(c, &word, 8);
+    }
+    for (; c != end; ++c) {
+        bits |= static_cast<unsigned char>(*c);
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c - 'A' + 'a');
+    }
+    return (bits & High) == 0;
+}
+
 namespace {
 
 // Keys are ASCII almost always; Unicode lower-casing only where a key needs it. Into `out`,
 // whose buffer is reused.
 void LowerKeyInto(std::string_view key, std::string& out) {
-    for (const char c : key)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            out = AnsiLowerCase(key);
-            return;
-        }
     out.assign(key);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    if (!LowerAsciiInPlace(out.data(), out.data() + out.size()))
+        out = AnsiLowerCase(key);
 }
 
 } // namespace
@@ -91,7 +125,7 @@ bool HasAsciiLetter(std::string_view text) {
 // The family number of a lower-cased key: "action12" of "action" is 12. Exactly the keys the
 // engine asks for while it reads a family ("action" + 1, 2, ...) have one.
 int FamilyNumber(std::string_view lowered, std::string_view loweredFamily) {
-    if (!lowered.starts_with(loweredFamily))
+    if (lowered.empty() || lowered[0] != loweredFamily[0] || !lowered.starts_with(loweredFamily))
         return 0;
     const std::string_view digits = lowered.substr(loweredFamily.size());
     if (digits.empty() || digits.size() > 9 || digits[0] == '0')
@@ -149,14 +183,24 @@ void SectionView::read(const SourceSection& section) {
             lowered[f] = LowerCaseAscii(KeyFamilies[f]);
         return lowered;
     }();
+    // A key belongs to one family at most (the number follows the family's name directly): one
+    // pass over the keys sorts them out, and a family written in order needs no sort.
+    for (auto& numbers : numbered_)
+        numbers.clear();
+    for (const std::uint32_t key : firsts_) {
+        const std::string_view lowered = lowered_[key];
+        for (std::size_t f = 0; f < std::size(KeyFamilies); ++f)
+            if (const int number = FamilyNumber(lowered, loweredFamilies[f])) {
+                numbered_[f].emplace_back(number, entries_[key]);
+                break;
+            }
+    }
     for (std::size_t f = 0; f < std::size(KeyFamilies); ++f) {
-        numbered_.clear();
-        for (const std::uint32_t key : firsts_)
-            if (const int number = FamilyNumber(lowered_[key], loweredFamilies[f]))
-                numbered_.emplace_back(number, entries_[key]);
-        std::sort(numbered_.begin(), numbered_.end());
+        auto& numbers = numbered_[f];
+        if (!std::is_sorted(numbers.begin(), numbers.end()))
+            std::sort(numbers.begin(), numbers.end());
         families_[f].clear();
-        for (const auto& [number, line] : numbered_) {
+        for (const auto& [number, line] : numbers) {
             if (number != static_cast<int>(families_[f].size()) + 1)
                 break;
             families_[f].push_back(line);
@@ -166,17 +210,34 @@ void SectionView::read(const SourceSection& section) {
     for (std::size_t a = 0; a < 2; ++a) {
         const std::vector<const SourceLine*>& lines = family(actionFamilies[a]);
         actionFields_[a].resize(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            actionFields_[a][i] = SplitFields(lines[i]->value(), "|");
+        actionTypes_[a].resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SplitFieldsInto(lines[i]->value(), "|", actionFields_[a][i]);
+            const FieldList& fields = actionFields_[a][i];
+            actionTypes_[a][i] =
+                fields.empty() ? atUnknown : TMagicCleaner::ActionTypeOf(fields[0].text);
+        }
     }
 }
 
-const std::vector<FieldList>& SectionView::actionFields(std::string_view family) const {
+namespace {
+
+std::size_t ActionFamilyIndex(std::string_view family) {
     if (family == "Action")
-        return actionFields_[0];
+        return 0;
     if (family == "AntiAction")
-        return actionFields_[1];
+        return 1;
     throw std::invalid_argument("not an action family: " + std::string(family));
+}
+
+} // namespace
+
+const std::vector<FieldList>& SectionView::actionFields(std::string_view family) const {
+    return actionFields_[ActionFamilyIndex(family)];
+}
+
+const std::vector<TActionTyp>& SectionView::actionTypes(std::string_view family) const {
+    return actionTypes_[ActionFamilyIndex(family)];
 }
 
 const SourceLine* SectionView::find(std::string_view key) const {
@@ -202,13 +263,37 @@ bool SectionView::readBool(std::string_view key) const {
     return UpperCaseAscii(line->value()) == "TRUE";
 }
 
-FieldList SplitFields(std::string_view text, std::string_view delimiter) {
-    FieldList fields;
-    auto add = [&](std::size_t begin, std::size_t end) {
-        const std::string_view piece = text.substr(begin, end - begin);
-        const std::string_view trimmed = TrimView(piece);
-        fields.push_back({trimmed, begin + (trimmed.empty() ? 0 : trimmed.data() - piece.data())});
-    };
+namespace {
+
+// The field [begin, end) of `text`, trimmed as TrimView trims (every byte up to the blank); an
+// empty field is placed at its start. Inline: every action line has a handful of fields.
+[[gnu::always_inline]] inline void AddTrimmed(FieldList& fields, std::string_view text,
+                                              std::size_t begin, std::size_t end) {
+    std::size_t b = begin;
+    std::size_t e = end;
+    while (b < e && static_cast<unsigned char>(text[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
+        --e;
+    fields.push_back({text.substr(b, e - b), b < e ? b : begin});
+}
+
+} // namespace
+
+void SplitFieldsInto(std::string_view text, std::string_view delimiter, FieldList& fields) {
+    fields.clear();
+    if (delimiter.size() == 1) {
+        // One character ("|", ";"): searched as a character, not as a text.
+        const char d = delimiter[0];
+        std::size_t begin = 0;
+        for (std::size_t i = text.find(d); i != std::string_view::npos; i = text.find(d, begin)) {
+            AddTrimmed(fields, text, begin, i);
+            begin = i + 1;
+        }
+        if (begin < text.size())
+            AddTrimmed(fields, text, begin, text.size());
+        return;
+    }
     const bool letters = HasAsciiLetter(delimiter);
     auto next = [&](std::size_t from) {
         return letters ? FindTextAscii(text, delimiter, from) : text.find(delimiter, from);
@@ -216,12 +301,17 @@ FieldList SplitFields(std::string_view text, std::string_view delimiter) {
     std::size_t begin = 0;
     std::size_t found;
     while ((found = next(begin)) != std::string_view::npos) {
-        add(begin, found);
+        AddTrimmed(fields, text, begin, found);
         begin = found + delimiter.size();
     }
     // The rest counts only when something is there before trimming (as SplitText).
     if (begin < text.size())
-        add(begin, text.size());
+        AddTrimmed(fields, text, begin, text.size());
+}
+
+FieldList SplitFields(std::string_view text, std::string_view delimiter) {
+    FieldList fields;
+    SplitFieldsInto(text, delimiter, fields);
     return fields;
 }
 

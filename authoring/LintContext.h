@@ -4,6 +4,7 @@
 #include "authoring/LintMessage.h"
 #include "authoring/PluginLinter.h"
 #include "authoring/PluginSource.h"
+#include "engine/UTreeNodeStructures.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,10 @@ public:
     const Field& operator[](std::size_t i) const { return begin()[i]; }
     const Field& front() const { return begin()[0]; }
     const Field& back() const { return begin()[size_ - 1]; }
+    void clear() {
+        size_ = 0;
+        spilled_.clear();
+    }
     void push_back(const Field& field) {
         if (size_ < InPlace) {
             inPlace_[size_++] = field;
@@ -98,8 +103,55 @@ private:
     std::size_t size_ = 0;
 };
 
+// The first and last character of `text` that is one of `chars`, or npos. The library's
+// find_first_of searches `chars` once for every character of the text; the checks ask this of
+// every line with a handful of characters.
+inline std::size_t FindFirstOf(std::string_view text, std::string_view chars) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (const char c : chars)
+            if (text[i] == c)
+                return i;
+    return std::string_view::npos;
+}
+inline std::size_t FindLastOf(std::string_view text, std::string_view chars) {
+    for (std::size_t i = text.size(); i-- > 0;)
+        for (const char c : chars)
+            if (text[i] == c)
+                return i;
+    return std::string_view::npos;
+}
+
+// SameTextAscii and StartsTextAscii (ASCII letters in either case) inline: the checks compare
+// fields and keys of every line with a few words each.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        x = x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
+        y = y >= 'A' && y <= 'Z' ? static_cast<char>(y - 'A' + 'a') : y;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+inline bool StartsIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Whether every byte is ASCII; eight bytes at a time.
+bool IsAsciiText(std::string_view text);
+
+// Lowers the ASCII letters of [begin, end) in place, eight bytes at a time; false when a byte
+// is not ASCII (which then needs Unicode lower-casing instead).
+bool LowerAsciiInPlace(char* begin, char* end);
+
 // `delimiter` is found ignoring ASCII case ("+or+" in indicator lines).
 FieldList SplitFields(std::string_view text, std::string_view delimiter);
+// The same into `fields`, which a caller splitting line after line keeps.
+void SplitFieldsInto(std::string_view text, std::string_view delimiter, FieldList& fields);
 
 // One section as the engine reads it: first key of a name wins (ignoring case), families up to
 // their first gap. Built once per section, so that every check looks keys up cheaply; one view
@@ -126,6 +178,8 @@ public:
     // The fields of each line of family("Action") or family("AntiAction"), split once for the
     // checks that all read them.
     const std::vector<FieldList>& actionFields(std::string_view family) const;
+    // The type each of those lines names (atUnknown for a line without fields).
+    const std::vector<TActionTyp>& actionTypes(std::string_view family) const;
 
 private:
     const PluginSource& source_;
@@ -138,9 +192,11 @@ private:
     std::vector<std::string> lowered_;  // of entries_, in file order
     std::vector<std::uint32_t> table_;  // 1 + index of the first entry of a key; 0: free
     std::vector<std::uint32_t> firsts_; // indexes of the first entry of each key, in file order
-    std::vector<std::pair<int, const SourceLine*>> numbered_; // scratch: one family's keys
+    // Scratch: each family's numbered keys.
+    std::vector<std::pair<int, const SourceLine*>> numbered_[std::size(KeyFamilies)];
     std::vector<const SourceLine*> families_[std::size(KeyFamilies)];
     std::vector<FieldList> actionFields_[2]; // Action, AntiAction
+    std::vector<TActionTyp> actionTypes_[2];
 };
 
 // A name or value as the messages quote it: „text“.

@@ -45,10 +45,10 @@ void CheckBoolean(const SectionView& view, std::string_view key, LintSink& sink)
 }
 
 // The reason a line needs administrator rights, or empty.
-std::string AdminReason(const FieldList& fields) {
+std::string AdminReason(const FieldList& fields, TActionTyp type) {
     if (fields.empty())
         return {};
-    switch (TMagicCleaner::ActionTypeOf(fields[0].text)) {
+    switch (type) {
     case atReg: {
         if (fields.size() < 3)
             return {};
@@ -90,7 +90,8 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
                              "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} eintragen");
     if (const SourceLine* katalog = view.find("Katalog")) {
         const std::string text = Trim(katalog->value());
-        if (!SameTextAscii(text, "true") && !SameTextAscii(text, "false") && !text.empty())
+        if (!EqualIgnoringAsciiCase(text, "true") && !EqualIgnoringAsciiCase(text, "false") &&
+            !text.empty())
             sink.reportValue(*katalog, Severity::Warning, "meta-katalog",
                              "Die Engine liest „Katalog“ nur bei „true“ als Katalogeintrag; " +
                                  Quoted(text) + " gilt als „false“. „true“ oder „false“ schreiben");
@@ -115,8 +116,10 @@ void CheckMetadata(const SectionView& view, LintSink& sink) {
     if (!view.readBool("AdminRequired")) {
         for (const std::string_view family : {"Action", "AntiAction"}) {
             const std::vector<const SourceLine*>& lines = view.family(family);
+            const std::vector<FieldList>& fields = view.actionFields(family);
+            const std::vector<TActionTyp>& types = view.actionTypes(family);
             for (std::size_t i = 0; i < lines.size(); ++i) {
-                const std::string reason = AdminReason(view.actionFields(family)[i]);
+                const std::string reason = AdminReason(fields[i], types[i]);
                 if (!reason.empty())
                     sink.reportValue(*lines[i], Severity::Warning, "meta-admin-required",
                                      reason + " brauchen Administratorrechte; ohne "

@@ -27,7 +27,11 @@ KeyName Classify(std::string_view key) {
     KeyName name;
     // Numbered keys first: they make up most of a plug-in, and no fixed key is one.
     for (const std::string_view family : KeyFamilies) {
-        if (!StartsTextAscii(family, key) || !AllDigits(key.substr(family.size())))
+        // The first letter tells most families apart without a comparison of the whole name
+        // (a letter's two cases differ in the bit 0x20 only).
+        if (key.empty() || (key[0] | 0x20) != (family[0] | 0x20))
+            continue;
+        if (!StartsIgnoringAsciiCase(key, family) || !AllDigits(key.substr(family.size())))
             continue;
         const std::string_view digits = key.substr(family.size());
         if (digits[0] == '0' || digits.size() > 9) {
@@ -45,12 +49,12 @@ KeyName Classify(std::string_view key) {
         return name;
     }
     for (const std::string_view fixed : FixedKeys)
-        if (SameTextAscii(key, fixed)) {
+        if (EqualIgnoringAsciiCase(key, fixed)) {
             name.kind = KeyKind::Fixed;
             return name;
         }
     for (const std::string_view tolerated : ToleratedKeys)
-        if (SameTextAscii(key, tolerated)) {
+        if (EqualIgnoringAsciiCase(key, tolerated)) {
             name.kind = KeyKind::Tolerated;
             return name;
         }

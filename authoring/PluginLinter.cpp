@@ -18,8 +18,33 @@ bool BeforeByPlace(const LintMessage& a, const LintMessage& b) {
 // Sorts messages[first, end) by line, then column; findings at one place keep their order.
 void SortByPlace(LintMessages& messages, std::size_t first) {
     const auto begin = messages.begin() + static_cast<std::ptrdiff_t>(first);
-    if (!std::is_sorted(begin, messages.end(), BeforeByPlace))
+    if (std::is_sorted(begin, messages.end(), BeforeByPlace))
+        return;
+    // A section has a handful of findings: sorted in place by insertion (stable too), without
+    // the buffer a stable sort asks for.
+    constexpr std::ptrdiff_t FewFindings = 32;
+    if (messages.end() - begin > FewFindings) {
         std::stable_sort(begin, messages.end(), BeforeByPlace);
+        return;
+    }
+    for (auto it = begin + 1; it != messages.end(); ++it) {
+        if (!BeforeByPlace(*it, *(it - 1)))
+            continue;
+        LintMessage moving = std::move(*it);
+        auto hole = it;
+        for (; hole != begin && BeforeByPlace(moving, *(hole - 1)); --hole)
+            *hole = std::move(*(hole - 1));
+        *hole = std::move(moving);
+    }
+}
+
+// Room for about one finding in three entries of sections [first, last), made at once and not
+// grown step by step: a large file's findings are many, and every step moves all found so far.
+std::size_t ExpectedFindings(const PluginSource& source, std::size_t first, std::size_t last) {
+    std::size_t entries = 0;
+    for (std::size_t s = first; s < last; ++s)
+        entries += source.sections[s].lines.size();
+    return entries / 3;
 }
 
 // The checks of sections [first, last), each section's findings sorted by place.
@@ -28,6 +53,7 @@ void CheckSections(const PluginSource& source, const std::string& fileName,
                    LintMessages& messages) {
     LintSink sink(source, fileName, messages);
     SectionView view(source);
+    ReserveFindings(messages, messages.size() + ExpectedFindings(source, first, last));
     for (std::size_t s = first; s < last; ++s) {
         const SourceSection& section = source.sections[s];
         if (section.duplicateOf >= 0)
@@ -82,6 +108,10 @@ LintMessages LintSource(const PluginSource& source, const std::string& fileName,
     SortByPlace(messages, 0);
     const std::size_t wholeFile = messages.size();
 
+    // Room for the findings of every section at once: the second run's are moved in after the
+    // first's without moving those again.
+    ReserveFindings(messages,
+                    messages.size() + ExpectedFindings(source, 0, source.sections.size()));
     const std::size_t split = SecondThreadStart(source, options);
     LintMessages secondRun;
     std::future<void> second;

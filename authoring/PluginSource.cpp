@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
+#include <vector>
 
 namespace authoring {
 
@@ -66,10 +67,7 @@ public:
             SourceSection section;
             section.name = std::string(text.substr(1, text.size() - 2));
             section.headerLine = index;
-            const auto [it, inserted] = firstSection_.emplace(
-                LowerCaseAscii(section.name), static_cast<int>(source_.sections.size()));
-            if (!inserted)
-                section.duplicateOf = it->second;
+            section.duplicateOf = firstSection(section.name);
             current_ = static_cast<int>(source_.sections.size());
             source_.sections.push_back(std::move(section));
         } else if (current_ < 0) {
@@ -83,8 +81,38 @@ public:
     }
 
 private:
+    // The index of the earlier section of this name (ASCII letters ignoring case), or -1 when
+    // there is none; then the name is taken for the section about to be added. A flat table:
+    // a large file has thousands of sections.
+    int firstSection(std::string_view name) {
+        if (2 * (firstNames_.size() + 1) > table_.size())
+            grow();
+        std::string lowered = LowerCaseAscii(name);
+        const std::size_t slot = slotOf(lowered);
+        if (table_[slot] != 0)
+            return firstSections_[table_[slot] - 1];
+        firstNames_.push_back(std::move(lowered));
+        firstSections_.push_back(static_cast<int>(source_.sections.size()));
+        table_[slot] = static_cast<std::uint32_t>(firstNames_.size());
+        return -1;
+    }
+    std::size_t slotOf(std::string_view lowered) const {
+        const std::size_t mask = table_.size() - 1;
+        std::size_t slot = std::hash<std::string_view>()(lowered) & mask;
+        while (table_[slot] != 0 && firstNames_[table_[slot] - 1] != lowered)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow() {
+        table_.assign(table_.empty() ? 64 : 2 * table_.size(), 0);
+        for (std::size_t i = 0; i < firstNames_.size(); ++i)
+            table_[slotOf(firstNames_[i])] = static_cast<std::uint32_t>(i + 1);
+    }
+
     PluginSource& source_;
-    std::unordered_map<std::string, int> firstSection_; // ASCII letters ignoring case
+    std::vector<std::string> firstNames_; // lower-cased, each name once
+    std::vector<int> firstSections_;      // of firstNames_
+    std::vector<std::uint32_t> table_;    // 1 + index into firstNames_; 0: free
     int current_ = -1;
 };
 
@@ -127,13 +155,13 @@ std::vector<std::string_view> SplitPhysicalLines(std::string_view text) {
 PluginSource ReadPluginSource(std::string_view ansiBytes) {
     PluginSource source;
     Classifier classify(source);
-    // Plain ASCII reads the same in every ANSI code page: such lines are their own text.
-    const bool ascii = FirstNonAscii(ansiBytes) == std::string_view::npos;
+    // Plain ASCII reads the same in every ANSI code page: such lines are their own text. Each
+    // line is examined as it is read, while it is in the cache, not the whole file before.
     std::string_view rest = ansiBytes;
     std::string_view raw;
     while (NextPhysicalLine(rest, raw)) {
         const int index = static_cast<int>(source.lines.size());
-        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        const std::size_t at = FirstNonAscii(raw);
         if (at == std::string_view::npos) {
             classify.add(raw);
             continue;
@@ -155,11 +183,10 @@ PluginSource ReadPluginSource(std::string_view ansiBytes) {
 PluginSource ReadPluginSourceText(std::string_view utf8Text) {
     PluginSource source;
     Classifier classify(source);
-    const bool ascii = FirstNonAscii(utf8Text) == std::string_view::npos;
     std::string_view rest = utf8Text;
     std::string_view raw;
     while (NextPhysicalLine(rest, raw)) {
-        const std::size_t at = ascii ? std::string_view::npos : FirstNonAscii(raw);
+        const std::size_t at = FirstNonAscii(raw);
         if (at != std::string_view::npos && AnsiToUtf8(Utf8ToAnsi(raw)) != raw)
             source.encodingProblems.push_back(
                 {static_cast<int>(source.lines.size()), at, EncodingProblem::NotInCodePage});

@@ -111,7 +111,7 @@ void CheckHostDifferences(const SourceLine& line, const FieldList& fields, LintS
                "den Anfang des ganzen Pfads); unsere Engine nimmt es als beliebiges Zeichen. "
                "„*“ oder den Namen ausschreiben");
     for (std::size_t f = 1; f < fields.size(); ++f) {
-        const std::size_t special = fields[f].text.find_first_of("+^${}");
+        const std::size_t special = FindFirstOf(fields[f].text, "+^${}");
         if (special != std::string::npos)
             at(fields[f].offset + special, 1, "host-protect-regex-chars",
                "Der Host nimmt " + Quoted(fields[f].text.substr(special, 1)) +
@@ -192,7 +192,7 @@ void CheckProtectedItems(const SectionView& view, LintSink& sink) {
         const FieldList fields = SplitFields(line->value(), "|");
         // The conversion escapes every special character, so only a line that holds one of
         // these needs the (slow) compile as a guard.
-        const bool copiesSpecials = line->value().find_first_of("+^${}") != std::string::npos;
+        const bool copiesSpecials = FindFirstOf(line->value(), "+^${}") != std::string::npos;
         // The engine has the last word wherever the fields leave doubt or its expression counts.
         std::optional<std::string> expression;
         if (copiesSpecials || !ConvertsFromFields(fields)) {

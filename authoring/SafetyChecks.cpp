@@ -60,10 +60,7 @@ constexpr std::size_t LongestBroadFolder = [] {
 bool CouldBeBroad(std::string_view folder) {
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         folder.remove_suffix(1);
-    for (const char c : folder)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return folder.size() <= LongestBroadFolder;
+    return folder.size() <= LongestBroadFolder || !IsAsciiText(folder);
 }
 
 bool IsBroadFolder(const std::string& folder) {
@@ -75,20 +72,13 @@ bool IsBroadFolder(const std::string& folder) {
     return false;
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // IsBroadFolder and IsVariableOnly of NormalFolder(folder), without the copy for ASCII text.
 struct FolderFacts {
     bool broad = false;
     bool variableOnly = false;
 };
 FolderFacts ExamineFolder(std::string_view folder) {
-    if (!IsAscii(folder)) {
+    if (!IsAsciiText(folder)) {
         const std::string normal = NormalFolder(folder);
         return {IsBroadFolder(normal), IsVariableOnly(normal)};
     }
@@ -116,13 +106,46 @@ FolderFacts ExamineFolder(std::string_view folder) {
     return facts;
 }
 
-// The text with the plug-in's own variables ("%1%") replaced by the text of their Var lines.
-// Nothing when one of them takes its value from the registry, an INI file or a dialog: such a
-// variable names one specific folder, which is no broad folder to warn about.
-std::optional<std::string> WithPluginVars(std::string_view text, const SectionView& view,
-                                          int depth = 0) {
-    const std::vector<const SourceLine*>& vars = view.family("Var");
-    std::string out;
+class PluginVarTexts;
+
+// Appends the text with the plug-in's own variables ("%1%") replaced by the text of their Var
+// lines to `out`. False when one of them takes its value from the registry, an INI file or a
+// dialog: such a variable names one specific folder, which is no broad folder to warn about.
+// With `vars`, the variables of the text itself are taken from there.
+bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::string& out,
+                          PluginVarTexts* vars = nullptr, int depth = 0);
+
+// The texts that the Var lines of a section insert, each worked out once: every deletion of a
+// section names the same few variables.
+class PluginVarTexts {
+public:
+    explicit PluginVarTexts(const SectionView& view)
+        : view_(view), texts_(view.family("Var").size()) {}
+    // What "%k%" inserts into a line (k from 1), or null where that is not known.
+    const std::string* text(std::size_t k) {
+        Text& var = texts_[k - 1];
+        if (!var.done) {
+            var.done = true;
+            const std::string_view value = view_.family("Var")[k - 1]->value();
+            var.usable = value.find('|') == std::string_view::npos &&
+                         AppendWithPluginVars(TrimView(value), view_, var.text, nullptr, 1);
+        }
+        return var.usable ? &var.text : nullptr;
+    }
+
+private:
+    struct Text {
+        bool done = false;
+        bool usable = false;
+        std::string text;
+    };
+    const SectionView& view_;
+    std::vector<Text> texts_;
+};
+
+bool AppendWithPluginVars(std::string_view text, const SectionView& view, std::string& out,
+                          PluginVarTexts* vars, int depth) {
+    const std::vector<const SourceLine*>& varLines = view.family("Var");
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t open = text.find('%', at);
@@ -142,26 +165,38 @@ std::optional<std::string> WithPluginVars(std::string_view text, const SectionVi
         std::size_t k = 0;
         for (const char digit : inner)
             k = k * 10 + static_cast<std::size_t>(digit - '0');
-        if (k < 1 || k > vars.size() || depth > 8)
-            return std::nullopt;
-        const std::string_view value = vars[k - 1]->value();
-        if (value.find('|') != std::string_view::npos)
-            return std::nullopt;
-        const std::optional<std::string> inserted = WithPluginVars(Trim(value), view, depth + 1);
-        if (!inserted)
-            return std::nullopt;
-        out += *inserted;
+        if (k < 1 || k > varLines.size() || depth > 8)
+            return false;
+        if (vars) {
+            const std::string* inserted = vars->text(k);
+            if (!inserted)
+                return false;
+            out += *inserted;
+        } else {
+            const std::string_view value = varLines[k - 1]->value();
+            if (value.find('|') != std::string_view::npos)
+                return false;
+            if (!AppendWithPluginVars(TrimView(value), view, out, nullptr, depth + 1))
+                return false;
+        }
         at = close + 1;
     }
-    return out;
+    return true;
 }
 
-void CheckDeletion(const SourceLine& line, const FieldList& fields, const SectionView& view,
-                   LintSink& sink) {
+// `scratch` holds the target with the plug-in's variables inserted; one buffer serves every line
+// of a section.
+void CheckDeletion(const SourceLine& line, const FieldList& fields, TActionTyp type,
+                   const SectionView& view, PluginVarTexts& vars, LintSink& sink,
+                   std::string& scratch) {
     if (fields.size() < 3)
         return;
-    const TActionTyp type = TMagicCleaner::ActionTypeOf(fields[0].text);
+    // Only deletions of files and folders are examined.
     const std::string_view sub = fields[1].text;
+    const bool deletesPath = type == atPath && EqualIgnoringAsciiCase(sub, "deletepath");
+    if (!deletesPath && (type != atFile || (!EqualIgnoringAsciiCase(sub, "delete") &&
+                                            !EqualIgnoringAsciiCase(sub, "rebootdelete"))))
+        return;
     const Field& target = fields[2];
     auto warn = [&](std::string_view id, std::string text) {
         sink.report(line, line.valueOffset + target.offset, target.text.size(), Severity::Warning,
@@ -169,16 +204,16 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
     };
     // Most lines use no variable of the plug-in: they are examined as written, without a copy.
     std::string_view expanded = target.text;
-    std::optional<std::string> withVars;
-    for (std::size_t p = expanded.find('%'); p != std::string_view::npos && !withVars;
+    for (std::size_t p = expanded.find('%'); p != std::string_view::npos;
          p = expanded.find('%', p + 1))
         if (p + 1 < expanded.size() && expanded[p + 1] >= '0' && expanded[p + 1] <= '9') {
-            withVars = WithPluginVars(target.text, view);
-            if (!withVars)
+            scratch.clear();
+            if (!AppendWithPluginVars(target.text, view, scratch, &vars))
                 return;
-            expanded = *withVars;
+            expanded = scratch;
+            break;
         }
-    if (type == atPath && SameTextAscii(sub, "deletepath")) {
+    if (deletesPath) {
         const FolderFacts folder = ExamineFolder(expanded);
         if (folder.broad)
             warn("safety-broad-folder",
@@ -191,10 +226,8 @@ void CheckDeletion(const SourceLine& line, const FieldList& fields, const Sectio
                      "Programme. Einen Unterordner der Variable angeben");
         return;
     }
-    if (type != atFile || (!SameTextAscii(sub, "delete") && !SameTextAscii(sub, "rebootdelete")))
-        return;
     const std::string_view written = expanded;
-    const std::size_t cut = written.find_last_of("\\/");
+    const std::size_t cut = FindLastOf(written, "\\/");
     if (cut == std::string_view::npos)
         return;
     const std::string_view masks = written.substr(cut + 1);
@@ -247,8 +280,23 @@ constexpr int AllSageCategories = 16;
 
 // The category of an internal action "intern_9|SAGE_n", or -1.
 int SageCategory(std::string_view line) {
-    const std::string lowered = AnsiLowerCase(line);
-    const std::size_t at = lowered.find("|sage_");
+    // Nearly every action line is ASCII and no such action: found without a lower-cased copy.
+    std::string lowered;
+    std::size_t at;
+    if (IsAsciiText(line)) {
+        if (line.find('_') == std::string_view::npos)
+            return -1;
+        at = line.find('|');
+        while (at != std::string_view::npos &&
+               !StartsIgnoringAsciiCase(line.substr(at + 1), "sage_"))
+            at = line.find('|', at + 1);
+        if (at == std::string_view::npos)
+            return -1;
+        lowered = LowerCaseAscii(line);
+    } else {
+        lowered = AnsiLowerCase(line);
+        at = lowered.find("|sage_");
+    }
     if (at == std::string::npos)
         return -1;
     const std::optional<int32_t> number = TryStrToInt(Trim(lowered.substr(at + 6)));
@@ -293,10 +341,14 @@ void CheckSageAgainstProtected(const SectionView& view, LintSink& sink) {
 
 void CheckSafety(const SectionView& view, LintSink& sink) {
     CheckSageAgainstProtected(view, sink);
+    std::string scratch;
+    PluginVarTexts vars(view);
     for (const std::string_view family : {"Action", "AntiAction"}) {
         const std::vector<const SourceLine*>& lines = view.family(family);
+        const std::vector<FieldList>& fields = view.actionFields(family);
+        const std::vector<TActionTyp>& types = view.actionTypes(family);
         for (std::size_t i = 0; i < lines.size(); ++i)
-            CheckDeletion(*lines[i], view.actionFields(family)[i], view, sink);
+            CheckDeletion(*lines[i], fields[i], types[i], view, vars, sink, scratch);
     }
 }
 

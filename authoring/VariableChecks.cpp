@@ -62,14 +62,14 @@ constexpr std::string_view EnvironmentNames[] = {"%USERPROFILE%",
 
 bool IsEnvironmentName(std::string_view name) {
     for (const std::string_view known : EnvironmentNames)
-        if (SameTextAscii(known, name))
+        if (EqualIgnoringAsciiCase(known, name))
             return true;
     return false;
 }
 
 bool IsKnownGlobal(std::string_view name) {
     for (const std::string_view known : KnownGlobalVariableNames())
-        if (SameTextAscii(known, name))
+        if (EqualIgnoringAsciiCase(known, name))
             return true;
     return false;
 }
@@ -190,7 +190,7 @@ void CheckVarLine(const SourceLine& line, LintSink& sink) {
     if (RootKeyFromName(source) != UnknownRootKey || SameTextAscii(source, "ASKPATH") ||
         SameTextAscii(source, "ASKFile"))
         return;
-    const std::size_t cut = source.find_last_of("\\/:");
+    const std::size_t cut = FindLastOf(source, "\\/:");
     const std::string_view name = cut == std::string_view::npos ? source : source.substr(cut + 1);
     if (name.find('.') != std::string_view::npos)
         return;
