@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "platform/import/ImportError.h"
+#include "platform/registry/RegistryNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,15 +79,9 @@ std::vector<HiveReader::Node> HiveReader::children(Node node) const {
 
 std::optional<HiveReader::Node> HiveReader::find(Node from, std::string_view path) const {
     Node node = from;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t end = path.find('\\', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty())
-            continue;
+    std::vector<std::string_view> parts;
+    registry_detail::SplitSubKeyPath(path, true, parts);
+    for (const std::string_view part : parts) {
         std::optional<Node> next;
         for (Node child : children(node))
             if (AnsiSameText(name(child), part)) {

@@ -4,6 +4,7 @@
 #include "common/Utf16.h"
 #include "platform/import/BlankHive.h"
 #include "platform/import/ImportError.h"
+#include "platform/registry/RegistryNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,15 +123,9 @@ HiveWriter::Node HiveWriter::addKey(Node parent, std::string_view name) {
 
 HiveWriter::Node HiveWriter::key(Node parent, std::string_view path) {
     Node node = parent;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t end = path.find('\\', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty())
-            continue;
+    std::vector<std::string_view> parts;
+    registry_detail::SplitSubKeyPath(path, true, parts);
+    for (const std::string_view part : parts) {
         std::u16string upper = UpperName(part);
         const std::optional<Node> found = findChild(node, upper);
         node = found ? *found : add(node, part, std::move(upper));

@@ -20,12 +20,7 @@ Result RunCli(const TempDir& scratch, const std::vector<std::string>& args) {
     return cli_testing::RunCli(scratch.path(), args);
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using cli_testing::ReadAll;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

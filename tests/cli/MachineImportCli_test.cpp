@@ -21,19 +21,14 @@ void Write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using cli_testing::ReadAll;
 
 // Every entry below a folder with its bytes, in order.
 std::string Listing(const fs::path& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         entries[entry.path().lexically_relative(folder).string()] =
-            entry.is_regular_file() ? Read(entry.path()) : "<folder>";
+            entry.is_regular_file() ? ReadAll(entry.path()) : "<folder>";
     std::string listing;
     for (const auto& [name, bytes] : entries)
         listing += name + "\n" + bytes + "\n";
@@ -119,7 +114,7 @@ TEST_F(MachineImportCli, ImportedWinePrefixRunsForRealWithoutTouchingThePrefix) 
     EXPECT_TRUE(Contains(imported.out, "copy (1 files")) << imported.out;
 
     ExpectImportedValueAndRealRun();
-    EXPECT_EQ(Read(path("prefix") / "drive_c/Data/old.tmp"), "old");
+    EXPECT_EQ(ReadAll(path("prefix") / "drive_c/Data/old.tmp"), "old");
 }
 
 // A machine's hives laid out as an installation come back as a machine of the same user.
@@ -168,7 +163,7 @@ TEST_F(MachineImportCli, DiskImageBecomesAMachineThatRunsForReal) {
     }
     const fs::path disk = path("disk.img");
     ntfs_testing::WriteMbrDisk(disk, {{volume}});
-    const std::string before = Read(disk);
+    const std::string before = ReadAll(disk);
 
     Result imported = run({"machine", "import", path("m").string(), "--image", disk.string()});
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -176,7 +171,7 @@ TEST_F(MachineImportCli, DiskImageBecomesAMachineThatRunsForReal) {
         << imported.out;
     EXPECT_TRUE(Contains(imported.out, "User:           Kim")) << imported.out;
     ExpectImportedValueAndRealRun();
-    EXPECT_EQ(Read(disk), before);
+    EXPECT_EQ(ReadAll(disk), before);
 
     Write(path("zeros.img"), std::string(1 << 20, '\0'));
     Result refused = run({"machine", "import", path("z").string(), "--image",

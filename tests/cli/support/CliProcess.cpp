@@ -12,16 +12,12 @@ extern char** environ;
 
 namespace cli_testing {
 
-namespace {
-
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
-
-} // namespace
 
 std::vector<std::string> CliResult::lines() const {
     std::vector<std::string> lines;

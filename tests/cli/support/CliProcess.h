@@ -18,6 +18,9 @@ struct CliResult {
 // Runs the program with `args`; its output passes through files in `scratch`.
 CliResult RunCli(const std::filesystem::path& scratch, const std::vector<std::string>& args);
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
+
 // A plug-in text (UTF-8, "\n" line ends) as the editor writes it: code page 1252, CR LF.
 std::string PluginFileBytes(const std::string& text);
 

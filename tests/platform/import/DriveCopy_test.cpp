@@ -63,12 +63,8 @@ TEST(DriveCopy, KeepsContentModeTimesAttributesAndInsideLinks) {
 
 TEST(DriveCopy, AnUnreadableSourceIsNamed) {
     test_support::TempFolder temp;
-    try {
-        CopyDrive(temp.path() / "missing", temp.path() / "copy");
-        ADD_FAILURE() << "copied a missing folder";
-    } catch (const EImportError& e) {
-        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
-    }
+    ExpectImportError([&] { CopyDrive(temp.path() / "missing", temp.path() / "copy"); },
+                      {"missing"});
 }
 
 } // namespace

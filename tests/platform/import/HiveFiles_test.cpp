@@ -118,12 +118,8 @@ TEST(HiveFiles, KeysAreFoundInAnyCaseAndValuesReplaced) {
         HiveWriter hive(file);
         const auto vendor = hive.addKey(hive.root(), "Vendor");
         EXPECT_EQ(hive.key(hive.root(), "VENDOR\\App"), hive.key(vendor, "app"));
-        try {
-            hive.addKey(hive.root(), "vendor");
-            ADD_FAILURE() << "a key was added twice";
-        } catch (const EImportError& e) {
-            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
-        }
+        // A key added twice.
+        ExpectImportError([&] { hive.addKey(hive.root(), "vendor"); }, {file.string()});
         hive.setValues(vendor, EveryType());
         hive.setValues(vendor, {{"Only", REG_DWORD, Dword(7)}});
         hive.commit();
@@ -164,14 +160,14 @@ TEST(HiveFiles, DamagedHivesAreNamedInTheError) {
     for (const auto& [name, content] : cases) {
         const fs::path file = temp.path() / name;
         WriteFile(file, content);
-        try {
-            HiveReader hive(file);
-            if (auto key = hive.find(hive.root(), "A\\B"))
-                hive.values(*key);
-            ADD_FAILURE() << "read a damaged hive: " << name;
-        } catch (const EImportError& e) {
-            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
-        }
+        SCOPED_TRACE(name);
+        ExpectImportError(
+            [&] {
+                HiveReader hive(file);
+                if (auto key = hive.find(hive.root(), "A\\B"))
+                    hive.values(*key);
+            },
+            {file.string()});
     }
 }
 

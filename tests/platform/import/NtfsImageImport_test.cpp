@@ -226,14 +226,7 @@ TEST_F(NtfsImageImport, ImagesWithoutAWindowsVolumeAreRefusedNamingTheImage) {
         SCOPED_TRACE(name);
         const fs::path image = path(name);
         const std::string before = FileBytes(image);
-        try {
-            import(image);
-            ADD_FAILURE() << "imported";
-        } catch (const EImportError& e) {
-            const std::string text = e.what();
-            EXPECT_NE(text.find(image.string()), std::string::npos) << text;
-            EXPECT_NE(text.find(message), std::string::npos) << text;
-        }
+        ExpectImportError([&] { import(image); }, {image.string(), message});
         EXPECT_FALSE(fs::exists(path("machine")));
         EXPECT_EQ(FileBytes(image), before);
     }

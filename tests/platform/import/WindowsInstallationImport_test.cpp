@@ -168,12 +168,7 @@ TEST_F(WindowsInstallationImport, FailuresNameTheCauseAndLeaveNoMachine) {
         fs::remove_all(root());
         SetUp();
         breakIt();
-        try {
-            import(user);
-            ADD_FAILURE() << "imported despite: " << message;
-        } catch (const EImportError& e) {
-            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-        }
+        ExpectImportError([&] { import(user); }, {message});
         EXPECT_FALSE(fs::exists(machineFolder()));
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path()), fs::directory_iterator()),
                   1);

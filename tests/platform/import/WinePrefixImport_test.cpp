@@ -176,12 +176,7 @@ TEST_F(WinePrefixImport, BrokenPrefixesAreNamedAndLeaveNoMachine) {
         fs::remove_all(prefix());
         SetUp();
         breakIt();
-        try {
-            import();
-            ADD_FAILURE() << "imported despite: " << message;
-        } catch (const EImportError& e) {
-            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-        }
+        ExpectImportError([&] { import(); }, {message});
         expectNothingLeft();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/Utf16.h"
 #include "platform/import/HiveWriter.h"
+#include "platform/import/ImportError.h"
 
 #include <algorithm>
 #include <fstream>
@@ -118,6 +119,16 @@ std::string TreeFingerprint(const fs::path& root) {
     for (const std::string& e : entries)
         all += e + "\n";
     return all;
+}
+
+void ExpectImportError(const std::function<void()>& work, const std::vector<std::string>& parts) {
+    try {
+        work();
+        ADD_FAILURE() << "no error; expected one naming " << parts.front();
+    } catch (const platform::EImportError& e) {
+        for (const std::string& part : parts)
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
 }
 
 } // namespace import_testing

@@ -4,6 +4,7 @@
 #include "platform/machine/Machine.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,8 @@ void WriteHive(const std::filesystem::path& file, const std::vector<HiveKey>& ke
 
 // Every entry below `root` with its kind, mode, size, last write time and content.
 std::string TreeFingerprint(const std::filesystem::path& root);
+
+// `work` raises EImportError whose text holds every one of `parts` (what failed, the file named).
+void ExpectImportError(const std::function<void()>& work, const std::vector<std::string>& parts);
 
 } // namespace import_testing
